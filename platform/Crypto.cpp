@@ -1,0 +1,102 @@
+#include "platform/Crypto.h"
+
+#include <nettle/arcfour.h>
+#include <nettle/blowfish.h>
+#include <nettle/cbc.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+
+namespace platform {
+
+Md5Digest Md5(std::string_view bytes) {
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  Md5Digest digest{};
+  md5_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
+
+Sha1Digest Sha1(std::string_view bytes) {
+  sha1_ctx ctx;
+  sha1_init(&ctx);
+  sha1_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  Sha1Digest digest{};
+  sha1_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
+
+std::string ToHexLower(const uint8_t* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string Md5Hex(std::string_view bytes) {
+  const Md5Digest d = Md5(bytes);
+  return ToHexLower(d.data(), d.size());
+}
+
+std::string Sha1Hex(std::string_view bytes) {
+  const Sha1Digest d = Sha1(bytes);
+  return ToHexLower(d.data(), d.size());
+}
+
+struct Rc4::State {
+  arcfour_ctx ctx;
+};
+
+Rc4::Rc4(std::string_view key) : state_(std::make_unique<State>()) {
+  std::string_view usable = key.substr(0, ARCFOUR_MAX_KEY_SIZE);
+  // Nettle needs at least one key byte; an empty key is a caller error that
+  // still must not read out of bounds.
+  const uint8_t zero = 0;
+  arcfour_set_key(&state_->ctx, usable.empty() ? 1 : usable.size(),
+                  usable.empty() ? &zero : reinterpret_cast<const uint8_t*>(usable.data()));
+}
+
+Rc4::~Rc4() = default;
+
+void Rc4::Process(uint8_t* data, size_t size) { arcfour_crypt(&state_->ctx, size, data, data); }
+
+namespace {
+
+enum class Direction { Encrypt, Decrypt };
+
+std::optional<std::string> BlowfishCbc(Direction direction, std::string_view key, const BlowfishIv& iv,
+                                       std::string_view data) {
+  if (data.size() % BLOWFISH_BLOCK_SIZE != 0) return std::nullopt;
+  if (key.size() < BLOWFISH_MIN_KEY_SIZE || key.size() > BLOWFISH_MAX_KEY_SIZE) return std::nullopt;
+  blowfish_ctx ctx;
+  // A weak key is still a valid key for decoding existing data.
+  (void)blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+  BlowfishIv chain = iv;
+  std::string out(data.size(), '\0');
+  const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+  auto* dst = reinterpret_cast<uint8_t*>(out.data());
+  if (direction == Direction::Encrypt) {
+    cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BLOWFISH_BLOCK_SIZE,
+                chain.data(), data.size(), dst, in);
+  } else {
+    cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), BLOWFISH_BLOCK_SIZE,
+                chain.data(), data.size(), dst, in);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> BlowfishCbcEncrypt(std::string_view key, const BlowfishIv& iv, std::string_view data) {
+  return BlowfishCbc(Direction::Encrypt, key, iv, data);
+}
+
+std::optional<std::string> BlowfishCbcDecrypt(std::string_view key, const BlowfishIv& iv, std::string_view data) {
+  return BlowfishCbc(Direction::Decrypt, key, iv, data);
+}
+
+}  // namespace platform
