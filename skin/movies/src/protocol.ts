@@ -1,0 +1,158 @@
+// The movie side of the UI channel.
+//
+// Requests: the movie POSTs an <invoke> XML text to /view/<id>/invoke and the
+// response body is the control's reply (<string>, <number>, a table as nested
+// <array>/<property>, or empty).
+// Pushes: the control sends <invoke name="Flash_*"> texts over the server-sent
+// event stream /view/<id>/events; the movie runs the registered function with
+// the decoded arguments (every argument arrives as text, array members
+// flattened in document order) and reports a missing or failing function to
+// /view/<id>/callresult so the control can log it.
+
+export type Reply = string | number | string[][] | undefined;
+export type PushHandler = (...args: string[]) => unknown;
+
+const handlers = new Map<string, PushHandler>();
+let viewId = new URLSearchParams(location.search).get("view") ?? "main";
+
+export function setViewId(id: string): void {
+  viewId = id;
+}
+
+export function currentViewId(): string {
+  return viewId;
+}
+
+export function escapeXml(text: string): string {
+  return text
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;")
+    .replace(/'/g, "&apos;");
+}
+
+export function buildInvoke(name: string, args: ReadonlyArray<string | number>): string {
+  const parts = args.map((a) =>
+    typeof a === "number" ? `<number>${Math.trunc(a)}</number>` : `<string>${escapeXml(a)}</string>`,
+  );
+  return `<invoke name="${escapeXml(name)}" returntype="xml"><arguments>${parts.join("")}</arguments></invoke>`;
+}
+
+function parseXml(text: string): Document | undefined {
+  const doc = new DOMParser().parseFromString(text, "application/xml");
+  if (doc.getElementsByTagName("parsererror").length > 0) return undefined;
+  return doc;
+}
+
+// Decodes one reply text: a table when it is an <array> of rows.
+export function decodeReply(text: string): Reply {
+  const trimmed = text.trim();
+  if (trimmed === "" || trimmed === "<undefined/>") return undefined;
+  const doc = parseXml(trimmed);
+  if (!doc) return undefined;
+  const root = doc.documentElement;
+  switch (root.tagName) {
+    case "string":
+      return root.textContent ?? "";
+    case "number":
+      return Number(root.textContent ?? "0");
+    case "array":
+      return Array.from(root.children).map((row) =>
+        Array.from(row.querySelectorAll(":scope > array > property > string")).map((s) => s.textContent ?? ""),
+      );
+    default:
+      return undefined;
+  }
+}
+
+// Decodes a pushed <invoke>: its name and its arguments, the way the control
+// decodes requests ("null" becomes "", booleans give no argument).
+export function decodeInvoke(text: string): { name: string; args: string[] } | undefined {
+  const doc = parseXml(text);
+  if (!doc || doc.documentElement.tagName !== "invoke") return undefined;
+  const name = doc.documentElement.getAttribute("name");
+  if (!name) return undefined;
+  const args: string[] = [];
+  const walker = doc.createTreeWalker(doc.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const el = node as Element;
+    if (el.tagName === "string" || el.tagName === "number") {
+      const value = el.textContent ?? "";
+      args.push(value === "null" ? "" : value);
+    }
+  }
+  return { name, args };
+}
+
+export async function invoke(name: string, ...args: Array<string | number>): Promise<Reply> {
+  const response = await fetch(`/view/${encodeURIComponent(viewId)}/invoke`, {
+    method: "POST",
+    headers: { "Content-Type": "application/xml; charset=utf-8" },
+    body: buildInvoke(name, args),
+    credentials: "same-origin",
+  });
+  if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+  return decodeReply(await response.text());
+}
+
+export async function invokeString(name: string, ...args: Array<string | number>): Promise<string> {
+  const reply = await invoke(name, ...args);
+  return typeof reply === "string" ? reply : reply === undefined ? "" : String(reply);
+}
+
+export async function invokeNumber(name: string, ...args: Array<string | number>): Promise<number> {
+  const reply = await invoke(name, ...args);
+  return typeof reply === "number" ? reply : Number(reply ?? 0) || 0;
+}
+
+export async function invokeTable(name: string, ...args: Array<string | number>): Promise<string[][]> {
+  const reply = await invoke(name, ...args);
+  return Array.isArray(reply) ? reply : [];
+}
+
+// Registers a Flash_* function the control may call.
+export function register(name: string, handler: PushHandler): void {
+  handlers.set(name, handler);
+}
+
+function reportCallResult(request: string, ok: boolean): void {
+  if (ok) return;
+  void fetch(`/view/${encodeURIComponent(viewId)}/callresult`, {
+    method: "POST",
+    headers: { "Content-Type": "application/xml; charset=utf-8" },
+    body: request,
+    credentials: "same-origin",
+  }).catch(() => undefined);
+}
+
+export function dispatchPush(text: string): boolean {
+  const call = decodeInvoke(text);
+  const handler = call ? handlers.get(call.name) : undefined;
+  if (!call || !handler) {
+    reportCallResult(text, false);
+    return false;
+  }
+  try {
+    handler(...call.args);
+    return true;
+  } catch (error) {
+    console.error(call.name, error);
+    reportCallResult(text, false);
+    return false;
+  }
+}
+
+export type ConnectionState = "connecting" | "open" | "lost";
+
+// Opens the push stream; the browser reconnects by itself after a drop.
+export function connect(onState?: (state: ConnectionState) => void): EventSource {
+  const source = new EventSource(`/view/${encodeURIComponent(viewId)}/events`, { withCredentials: true });
+  onState?.("connecting");
+  source.onopen = () => onState?.("open");
+  source.onerror = () => onState?.(source.readyState === EventSource.CLOSED ? "lost" : "connecting");
+  source.onmessage = (event: MessageEvent<string>) => {
+    dispatchPush(event.data);
+  };
+  return source;
+}
