@@ -1,0 +1,68 @@
+#include "bridge/CFlashUIBase.h"
+
+#include <string>
+
+#include "bridge/FlashTrace.h"
+#include "bridge/UserMessages.h"
+
+namespace {
+
+constexpr std::string_view kRefusedInMainView =
+    "메세지/팝업 Flash가 아닌 메인 Flash는 이 함수를 호출할 수 없습니다.";
+constexpr std::string_view kRefusedInPopup = "팝업에서는 해당 함수만 호출할 수 있습니다.( 함수 실행불가)";
+constexpr const char* kRecordingErrorKey = "1016";
+constexpr const char* kRecordingErrorDefault = "녹음중에는 정지버튼 이외 다른기능은 모두 사용불가능 합니다.";
+
+void TraceRefusal(std::string_view reason, std::string_view name) {
+  if (!bridge::IsTraceOn()) return;
+  std::string line = "----------주의!! ";
+  line += reason;
+  line += ' ';
+  line += name;
+  line += " 함수를 호출할수 없습니다. ";
+  bridge::TraceLine(0, line, bridge::kTraceColourPush, true);
+}
+
+}  // namespace
+
+void CFlashUIBase::OnFlashCall(std::string_view requestText) {
+  std::unique_lock<std::recursive_mutex> guard(lock_);
+
+  CFlashRequest request;
+  if (!ParseInvoke(requestText, request)) {
+    guard.unlock();
+    if (bridge::UserMessages* messages = bridge::GetUserMessages())
+      messages->ShowPlainMessage("MSXML4 Parser Error : " + std::string(requestText));
+    return;
+  }
+
+  if (engine_ != nullptr && !isPopup() && engine_->IsRecording() &&
+      !bridge::IsAllowedWhileRecording(request.name)) {
+    guard.unlock();
+    if (bridge::UserMessages* messages = bridge::GetUserMessages())
+      messages->ShowErrorMessage(kRecordingErrorKey, kRecordingErrorDefault);
+    return;
+  }
+
+  switch (bridge::CheckViewGate(request.name, viewKind_)) {
+    case bridge::GateVerdict::kRefusedInMainView:
+      TraceRefusal(kRefusedInMainView, request.name);
+      return;
+    case bridge::GateVerdict::kRefusedInPopup:
+      TraceRefusal(kRefusedInPopup, request.name);
+      return;
+    case bridge::GateVerdict::kRun:
+      break;
+  }
+
+  (void)Dispatch(request);
+}
+
+bool CFlashUIBase::Dispatch(const CFlashRequest& request) {
+  if (bridge::IsTraceOn()) {
+    const bool namesPush = request.name.find("Flash_") != std::string::npos;
+    bridge::TraceLine(0, "----------주의!! " + request.name + " 함수는 존제하지 않습니다.",
+                      namesPush ? bridge::kTraceColourPush : bridge::kTraceColourCommand, true);
+  }
+  return false;
+}

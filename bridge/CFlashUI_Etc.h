@@ -1,0 +1,35 @@
+// The most derived command object: every view owns one.
+// Adds the commands of the window, the message and popup movies, images, language texts, web links, the UI
+// log and start-up notifications.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "bridge/CFlashUI_Option.h"
+#include "bridge/FlashCommandTable.h"
+
+class CFlashUI_Etc : public CFlashUI_Option {
+ public:
+  CFlashUI_Etc();
+
+  // This family's commands, then CFlashUI_Option's.
+  bool Dispatch(const CFlashRequest& request) override;
+
+  // The message a message view shows (App_GetMessageBoxText / App_GetMessageBoxType);
+  // set by the dialog that owns this object.
+  void SetMessage(std::string text, int type) {
+    messageText_ = std::move(text);
+    messageType_ = type;
+  }
+  const std::string& messageText() const { return messageText_; }
+  int messageType() const { return messageType_; }
+
+ protected:
+  // Filled by the constructor in the family's order.
+  bridge::FlashCommandTable commands_;
+
+ private:
+  std::string messageText_;
+  int messageType_ = 0;
+};

@@ -1,0 +1,25 @@
+#include "bridge/FlashCommandTable.h"
+
+namespace bridge {
+
+void FlashCommandTable::Add(std::string name, Handler handler) {
+  commands_.push_back({std::move(name), std::move(handler)});
+}
+
+bool FlashCommandTable::Run(const CFlashRequest& request) const {
+  for (const Command& command : commands_) {
+    if (command.name == request.name) {
+      command.handler(request);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FlashCommandTable::Contains(std::string_view name) const {
+  for (const Command& command : commands_)
+    if (command.name == name) return true;
+  return false;
+}
+
+}  // namespace bridge
