@@ -7,6 +7,7 @@
 #include "bridge/CFlashCall.h"
 #include "bridge/CFlashReply.h"
 #include "bridge/CFlashRequest.h"
+#include "bridge/FlashValues.h"
 
 namespace {
 
@@ -135,3 +136,17 @@ TEST(CFlashReply, WithoutAViewNothingIsSentOrLogged) {
 }
 
 }  // namespace
+
+namespace bridge {
+namespace {
+
+TEST(FlashValues, ColoursAreSentRedFirstAndFlagsAsTexts) {
+  EXPECT_EQ(FormatColour(0x00FF8001), "0x0180ff");  // COLORREF 0x00BBGGRR
+  EXPECT_EQ(FormatColour(0), "0x000000");
+  EXPECT_EQ(FormatColour(0xFFFFFFFF), "0xffffff");
+  EXPECT_STREQ(FlagText(true), "TRUE");
+  EXPECT_STREQ(FlagText(false), "FALSE");
+}
+
+}  // namespace
+}  // namespace bridge
