@@ -19,7 +19,9 @@ void ExecScript(const std::string& dbPath, const std::string& sql) {
     throw std::runtime_error("cannot create " + dbPath);
   }
   char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  // Test files need no crash safety; skipping the syncs keeps fixtures fast.
+  const std::string script = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;\n" + sql;
+  const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
   const std::string message = error ? error : "";
   sqlite3_free(error);
   sqlite3_close(db);

@@ -131,11 +131,11 @@ INSERT INTO GENRE (GENRE_ID, KOR, ENG, JPN, TEMPOID, SORTNUM) VALUES
   (1, '발라드', 'Ballad', 'バラード', 2, 3),
   (2, '록', 'Rock', 'ロック', 2, 2),
   (3, '팝', 'Pop', 'ポップ', 2, 1),
-  (4, '재즈', 'Jazz', 'ジャズ', 3, 1),
+  (4, '재즈', 'Jazz', 'ジャズ', 3, 7),
   (13, '댄스', 'Dance', 'ダンス', 2, 4),
   (14, '힙합', 'HipHop', 'ヒップホップ', 2, 5),
   (20, replace(hex(zeroblob(75)), '0', '가'), 'Long', 'Long', 2, 6),
-  (27, '트로트', 'Trot', 'トロット', 4, 1);
+  (27, '트로트', 'Trot', 'トロット', 4, 8);
 
 INSERT INTO GFILELIST (GENRE_ID, FILENAME, TEMPOID, EVCODE) VALUES
   (3, 'pop_90.rbw', 2, 0), (14, 'hiphop_140.rbw', 4, 0), (3, 'event_pop.rbw', 2, 7);
