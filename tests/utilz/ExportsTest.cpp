@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+// The control binds to these names; their spelling is part of the contract.
+TEST(PebbleUtilzExports, ExactlyTheLibraryFunctionsAreExportedUnderTheirMangledNames) {
+  platform::DynamicLibrary library;
+  ASSERT_TRUE(library.Open(RIFFBOX_PEBBLEUTILZ_LIBRARY)) << library.LastError();
+  const char* exported[] = {
+      "_Z10CreateGUIDPc",
+      "_Z12SelectFolderPKcPcPvS0_j",
+      "_Z12SelectFolderPKcPcPvS0_jS0_",
+      "_Z19ShowLastErrorMessgePci",
+  };
+  for (const char* name : exported) EXPECT_NE(library.FindExport(name), nullptr) << name;
+
+  // The platform code inside stays private.
+  EXPECT_EQ(library.FindExport("_ZN8platform10ConfigFolderB5cxx11Ev"), nullptr);
+  EXPECT_EQ(library.FindExport("_ZN5utilz12FolderPicker4FindEv"), nullptr);
+
+  auto* createGuid = library.FindFunction<bool(char*)>("_Z10CreateGUIDPc");
+  ASSERT_NE(createGuid, nullptr);
+  char id[37];
+  EXPECT_TRUE(createGuid(id));
+  EXPECT_EQ(std::string(id).size(), 36u);
+}
+
+}  // namespace

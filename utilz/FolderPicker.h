@@ -1,0 +1,30 @@
+// The desktop's folder picker (zenity or kdialog), run as a program without a
+// shell; it reports the picked folder on its stdout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace utilz {
+
+class FolderPicker {
+ public:
+  // The picker of this session's desktop: only when a display is set
+  // (DISPLAY or WAYLAND_DISPLAY) and zenity or kdialog is on the PATH;
+  // kdialog first on a KDE desktop, zenity first elsewhere.
+  static std::optional<FolderPicker> Find();
+
+  // Shows the picker starting at `initialFolder` (empty: its default place).
+  // The picked folder, or nullopt when the user cancelled or the picker failed.
+  std::optional<std::string> Pick(std::string_view initialFolder, std::string_view title) const;
+
+ private:
+  enum class Kind { Zenity, Kdialog };
+  FolderPicker(Kind kind, std::string program) : kind_(kind), program_(std::move(program)) {}
+
+  Kind kind_;
+  std::string program_;
+};
+
+}  // namespace utilz
