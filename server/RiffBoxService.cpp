@@ -1,0 +1,88 @@
+#include "server/RiffBoxService.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace server {
+
+namespace {
+
+std::string PrepareDataFolder(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  return (std::filesystem::path(folder) / "service.db").string();
+}
+
+// When the request in progress on this worker thread started (for the access log).
+thread_local std::chrono::steady_clock::time_point requestStart;
+
+}  // namespace
+
+RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* renderer, ServiceLog& log)
+    : options_(options),
+      log_(log),
+      store_(PrepareDataFolder(options.dataFolder)),
+      packages_({options.contentFolder, std::filesystem::path(options.dataFolder) / "packages",
+                 options.memoryCacheBytes},
+                renderer),
+      songs_(options.contentFolder, options.dataFolder),
+      streamRoutes_(packages_, songs_, options.dataFolder, log),
+      messageRoutes_(store_, songs_, options.version, log),
+      http_(std::make_unique<httplib::Server>()) {
+  const int threads = options.threads;
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  http_->set_payload_max_length(options.maxBodyBytes);
+  http_->set_read_timeout(10, 0);
+  http_->set_write_timeout(10, 0);
+  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    requestStart = std::chrono::steady_clock::now();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - requestStart);
+    const size_t bytes = res.content_length_ ? res.content_length_ : res.body.size();
+    log_.Access(req.remote_addr, req.method, req.path, res.status, bytes, elapsed);
+  });
+  http_->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown error";
+    try {
+      std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    log_.Write(LogLevel::Error, req.method + " " + req.path + ": " + what);
+    res.status = 500;
+    res.set_content("internal error\n", "text/plain; charset=utf-8");
+  });
+  streamRoutes_.Register(*http_);
+  messageRoutes_.Register(*http_);
+}
+
+RiffBoxService::~RiffBoxService() { Stop(); }
+
+bool RiffBoxService::Bind(std::string& error) {
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(options_.bindAddress);
+  } else {
+    port_ = http_->bind_to_port(options_.bindAddress, options_.port) ? options_.port : -1;
+  }
+  if (port_ < 0) {
+    error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
+    return false;
+  }
+  return true;
+}
+
+void RiffBoxService::Run() {
+  log_.Write(LogLevel::Info, "serving " + options_.contentFolder + " on " + options_.bindAddress + ":" +
+                                 std::to_string(port_));
+  http_->listen_after_bind();
+  log_.Write(LogLevel::Info, "stopped");
+}
+
+void RiffBoxService::Stop() { http_->stop(); }
+
+}  // namespace server

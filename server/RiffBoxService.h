@@ -1,0 +1,58 @@
+// riffbox-service: one HTTP port that answers every path the program asks of
+// the message server and the stream server, backed by the content pack
+// (read-only) and the data folder (service.db, rendered packages, recordings,
+// access log).
+//
+// Lifecycle: construct (opens storage; throws DatabaseError), Bind, Run on
+// one thread (blocks), Stop from any thread (Run then returns once the
+// requests in progress are answered).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/MessageRoutes.h"
+#include "server/PackageStore.h"
+#include "server/ServiceLog.h"
+#include "server/ServiceOptions.h"
+#include "server/ServiceStore.h"
+#include "server/SongFiles.h"
+#include "server/StreamRoutes.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+class RiffBoxService {
+ public:
+  // renderer: optional, not owned, must outlive the service.
+  RiffBoxService(const ServiceOptions& options, PackageRenderer* renderer, ServiceLog& log);
+  ~RiffBoxService();
+  RiffBoxService(const RiffBoxService&) = delete;
+  RiffBoxService& operator=(const RiffBoxService&) = delete;
+
+  // Binds the address and port (port 0: any free one). False with `error`.
+  bool Bind(std::string& error);
+  int port() const { return port_; }
+
+  void Run();
+  void Stop();
+
+  ServiceStore& store() { return store_; }
+  PackageStore& packages() { return packages_; }
+
+ private:
+  ServiceOptions options_;
+  ServiceLog& log_;
+  ServiceStore store_;
+  PackageStore packages_;
+  SongFiles songs_;
+  StreamRoutes streamRoutes_;
+  MessageRoutes messageRoutes_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = -1;
+};
+
+}  // namespace server

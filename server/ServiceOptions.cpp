@@ -1,0 +1,92 @@
+#include "server/ServiceOptions.h"
+
+#include "platform/Text.h"
+
+namespace server {
+
+namespace {
+
+bool ParseCount(const std::string& text, long long low, long long high, long long& out) {
+  const auto value = platform::ParseDecimal(text);
+  if (!value || *value < low || *value > high) return false;
+  out = *value;
+  return true;
+}
+
+}  // namespace
+
+std::string ServiceUsage() {
+  return "usage: riffbox-service --content PACK_DIR --data DATA_DIR [--bind ADDRESS] [--port N]\n"
+         "         [--log-level error|warn|info|debug] [--access-log FILE|-] [--max-body BYTES]\n"
+         "         [--threads N] [--memory-cache MB] [--current-build BUILD]\n"
+         "         [--version-status STATUS] [--version-forced 0|1] [--version-notice TEXT]\n"
+         "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n";
+}
+
+ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  ServiceOptions& o = parsed.options;
+  auto fail = [&](const std::string& message) {
+    parsed.ok = false;
+    parsed.error = message;
+    return parsed;
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& key = arguments[i];
+    if (key == "--help" || key == "-h") {
+      parsed.helpRequested = true;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) return fail("missing value after " + key);
+    const std::string& value = arguments[++i];
+    long long number = 0;
+    if (key == "--content") {
+      o.contentFolder = value;
+    } else if (key == "--data") {
+      o.dataFolder = value;
+    } else if (key == "--bind") {
+      o.bindAddress = value;
+    } else if (key == "--port") {
+      if (!ParseCount(value, 0, 65535, number)) return fail("--port takes 0..65535");
+      o.port = static_cast<int>(number);
+    } else if (key == "--log-level") {
+      const auto level = ParseLogLevel(value);
+      if (!level) return fail("--log-level takes error, warn, info or debug");
+      o.logLevel = *level;
+    } else if (key == "--access-log") {
+      o.accessLog = value;
+    } else if (key == "--max-body") {
+      if (!ParseCount(value, 1, 1LL << 32, number)) return fail("--max-body takes a byte count");
+      o.maxBodyBytes = static_cast<size_t>(number);
+    } else if (key == "--threads") {
+      if (!ParseCount(value, 1, 1024, number)) return fail("--threads takes 1..1024");
+      o.threads = static_cast<int>(number);
+    } else if (key == "--memory-cache") {
+      if (!ParseCount(value, 0, 1 << 20, number)) return fail("--memory-cache takes megabytes");
+      o.memoryCacheBytes = static_cast<size_t>(number) << 20;
+    } else if (key == "--current-build") {
+      o.version.currentBuild = value;
+    } else if (key == "--version-status") {
+      if (!platform::IsDecimalDigits(value)) return fail("--version-status takes a number");
+      o.version.statusOverride = value;
+    } else if (key == "--version-forced") {
+      if (value != "0" && value != "1") return fail("--version-forced takes 0 or 1");
+      o.version.forcedOverride = value;
+      o.version.outdatedForced = value;
+    } else if (key == "--version-notice") {
+      o.version.notice = value;
+    } else {
+      return fail("unknown option " + key);
+    }
+  }
+  if (parsed.helpRequested) {
+    parsed.ok = true;
+    return parsed;
+  }
+  if (o.contentFolder.empty()) return fail("--content PACK_DIR is required");
+  if (o.dataFolder.empty()) return fail("--data DATA_DIR is required");
+  parsed.ok = true;
+  return parsed;
+}
+
+}  // namespace server

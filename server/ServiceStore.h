@@ -1,0 +1,72 @@
+// The service's own storage: one SQLite file (<data>/service.db) holding the
+// sessions handed out at start-up, the contest and event songs, and the
+// lyrics library. Ids from requests are bound as parameters, never spliced
+// into SQL. Thread-safe (the connection is serialised).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Database.h"
+
+namespace server {
+
+struct EventSong {
+  int64_t eventNumber = 0;
+  std::string fileName;
+  std::string title;
+  int64_t genreId = 0;
+  int64_t tempoId = 0;
+  int64_t sortNumber = 0;
+};
+
+struct LyricCategory {
+  int64_t id = 0;
+  int64_t language = 0;  // 0 Korean, 1 English, 2 Japanese
+  std::string name;
+  int64_t sortNumber = 0;
+};
+
+struct Lyric {
+  int64_t id = 0;
+  int64_t categoryId = 0;
+  std::string title;
+  std::string text;
+  int64_t sortNumber = 0;
+};
+
+struct IdAndName {
+  std::string id;
+  std::string name;
+};
+
+class ServiceStore {
+ public:
+  // Opens (creating when missing) the database file and its tables.
+  // Throws DatabaseError.
+  explicit ServiceStore(const std::string& path);
+
+  // A new random, unguessable session id recorded for the site ("KOR"/"ENG").
+  std::string StartSession(const std::string& site);
+  bool HasSession(const std::string& sessionId);
+
+  void PutContest(int64_t contestNumber, const std::string& fileName);
+  std::optional<std::string> ContestSongFile(int64_t contestNumber);
+
+  void PutEventSong(const EventSong& song);
+  std::vector<EventSong> EventSongs(int64_t eventNumber);
+
+  void PutLyricCategory(const LyricCategory& category);
+  void PutLyric(const Lyric& lyric);
+  std::vector<IdAndName> LyricCategories(int64_t language);
+  std::vector<IdAndName> LyricTitles(int64_t categoryId);
+  std::optional<Lyric> FindLyric(int64_t id);
+  bool HasLyrics();
+
+ private:
+  Database db_;
+};
+
+}  // namespace server
