@@ -1,0 +1,41 @@
+#include "server/ServiceOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace server_testing {
+namespace {
+
+TEST(ServiceOptionsTest, ParsesTheCommandLine) {
+  const auto parsed = server::ParseServiceOptions({"--content", "/p", "--data", "/d", "--port", "0", "--bind",
+                                                   "0.0.0.0", "--log-level", "debug", "--version-status", "2",
+                                                   "--version-notice", "bye", "--max-body", "4096"});
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.options.contentFolder, "/p");
+  EXPECT_EQ(parsed.options.dataFolder, "/d");
+  EXPECT_EQ(parsed.options.port, 0);
+  EXPECT_EQ(parsed.options.bindAddress, "0.0.0.0");
+  EXPECT_EQ(parsed.options.logLevel, server::LogLevel::Debug);
+  EXPECT_EQ(parsed.options.maxBodyBytes, 4096u);
+  EXPECT_EQ(parsed.options.version.Reply("201504210"), "2\x07" "0\x07" "bye");
+}
+
+TEST(ServiceOptionsTest, RefusesBadCommandLines) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--data", "/d"},
+      {"--content", "/p"},
+      {"--content", "/p", "--data", "/d", "--port", "70000"},
+      {"--content", "/p", "--data", "/d", "--port", "8o"},
+      {"--content", "/p", "--data", "/d", "--log-level", "loud"},
+      {"--content", "/p", "--data", "/d", "--version-forced", "yes"},
+      {"--content", "/p", "--data", "/d", "--frobnicate", "1"},
+      {"--content", "/p", "--data"},
+  };
+  for (const auto& arguments : bad) {
+    const auto parsed = server::ParseServiceOptions(arguments);
+    EXPECT_FALSE(parsed.ok) << arguments.back();
+    EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace server_testing
