@@ -1,0 +1,42 @@
+// Small owners for libcurl handles, so every exit path releases them.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace services {
+
+class CurlHandle {
+ public:
+  CurlHandle();
+  ~CurlHandle();
+  CurlHandle(const CurlHandle&) = delete;
+  CurlHandle& operator=(const CurlHandle&) = delete;
+
+  CURL* get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+  // Connect and whole-transfer limits; also stops a transfer that stalls.
+  void SetTimeouts(long connectMs, long totalMs);
+  // Appends the response body to *body.
+  void CollectBody(std::string* body);
+
+ private:
+  CURL* handle_;
+};
+
+class CurlHeaders {
+ public:
+  CurlHeaders(std::initializer_list<std::string> lines);
+  ~CurlHeaders();
+  CurlHeaders(const CurlHeaders&) = delete;
+  CurlHeaders& operator=(const CurlHeaders&) = delete;
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+}  // namespace services

@@ -1,0 +1,122 @@
+// Loopback TCP peers that misbehave on purpose, or that keep the exact bytes
+// of what they were sent (no HTTP library parsing in between).
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/Text.h"
+
+namespace testing_support {
+
+// Accepts connections, reads the request (head, and the body when
+// `readBody`), answers with a fixed byte string (possibly nothing, possibly a
+// lie about Content-Length), then holds the connection open for `holdMs`.
+class RawServer {
+ public:
+  RawServer(std::string answer, int holdMs, bool readBody = false)
+      : answer_(std::move(answer)), holdMs_(holdMs), readBody_(readBody) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RawServer() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  // Head and body of the last request read.
+  std::string lastHead() const {
+    std::lock_guard lock(mutex_);
+    return head_;
+  }
+  std::string lastBody() const {
+    std::lock_guard lock(mutex_);
+    return body_;
+  }
+
+ private:
+  void ReadRequest(int connection) {
+    std::string data;
+    char buffer[4096];
+    size_t headEnd = std::string::npos;
+    size_t wanted = 0;
+    while (true) {
+      pollfd p{connection, POLLIN, 0};
+      if (poll(&p, 1, 2000) <= 0) break;
+      const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+      if (n <= 0) break;
+      data.append(buffer, static_cast<size_t>(n));
+      if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+        headEnd += 4;
+        const std::string lower = platform::ToLowerAscii(data.substr(0, headEnd));
+        const size_t at = lower.find("content-length:");
+        wanted = at == std::string::npos ? 0 : static_cast<size_t>(platform::ParseLeadingInt(lower.substr(at + 15)));
+        if (!readBody_) break;
+      }
+      if (headEnd != std::string::npos && data.size() >= headEnd + wanted) break;
+    }
+    std::lock_guard lock(mutex_);
+    head_ = data.substr(0, std::min(headEnd, data.size()));
+    body_ = headEnd == std::string::npos ? std::string() : data.substr(headEnd);
+  }
+
+  void Serve() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      ReadRequest(connection);
+      if (!answer_.empty()) (void)!send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      for (int waited = 0; waited < holdMs_ && !stop_; waited += 20) usleep(20000);
+      close(connection);
+    }
+  }
+
+  std::string answer_;
+  int holdMs_;
+  bool readBody_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::string head_, body_;
+};
+
+inline std::string HttpAnswer(int status, const std::string& body) {
+  return "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A port on loopback that nothing listens on.
+inline int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace testing_support
