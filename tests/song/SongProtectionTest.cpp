@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Crypto.h"
 #include "platform/Text.h"
+#include "song/SongPassPhrase.h"
 #include "song/SongProtection.h"
 
 namespace {
@@ -71,6 +76,17 @@ TEST(SongProtection, BuffersShorterThanTheDigestAreRefused) {
   EXPECT_FALSE(song::DecryptSongData(Data(tiny), tiny.size()));
   EXPECT_FALSE(song::UnprotectSongText(""));
   EXPECT_EQ(song::UnprotectSongText(song::ProtectSongText("")), "");
+}
+
+TEST(SongProtection, PassPhraseIsASettingWithTheSharedDefault) {
+  const auto path = std::filesystem::temp_directory_path() / ("riffbox_pass_" + std::to_string(::getpid()) + ".ini");
+  platform::IniFile config(path.string());
+  EXPECT_EQ(song::SongPassPhrase(config), song::kDefaultSongPassPhrase);  // no file
+  std::ofstream(path) << "[SONGFILE]\nPassPhrase=\n";
+  EXPECT_EQ(song::SongPassPhrase(config), song::kDefaultSongPassPhrase);
+  std::ofstream(path) << "[SONGFILE]\nPassPhrase=OurOwnPhrase1234\n";
+  EXPECT_EQ(song::SongPassPhrase(config), "OurOwnPhrase1234");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
