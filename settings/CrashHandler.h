@@ -1,0 +1,54 @@
+// Crash handling: on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL)
+// the handler writes a small text dump into the dump folder, calls the
+// emergency-save hook that the engine registers (it saves the open song to
+// RiffBox.tmp), then hands the signal on to the handler that was there
+// before (by default the process ends with that signal).
+//
+// Dump file: <dump folder>/YYYYMMDD-HHMMSS.dmp (local time), text:
+//   RiffBox crash dump
+//   time: YYYY-MM-DD HH:MM:SS
+//   signal: <number> <name>        code: <si_code>
+//   fault address: 0x...
+//   process: <pid>  thread: <tid>
+//   registers: one "name 0x..." per line (x86-64, AArch64)
+//   backtrace: one frame per line
+//   memory map: the process's mappings (/proc/self/maps)
+//
+// The handler itself only uses async-signal-safe calls: the paths are copied
+// at install time, the local-time offset is taken then as well (a daylight
+// saving change later in the run shifts the dump's name by that hour), and
+// the backtrace machinery is loaded before any crash.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace settings {
+
+// Called on the crashing thread with the emergency song path. Keep it short;
+// the process is going down.
+using EmergencySaveHook = void (*)(const char* emergencySongPath, void* context);
+
+// Installs the handler for the five fatal signals. dumpFolder: where dumps
+// go (created on the first crash). False when a path is too long or a handler
+// cannot be installed. Calling it again replaces the paths.
+bool InstallCrashFilter(const std::string& dumpFolder, const std::string& emergencySongPath);
+// The program's own places: the executable's folder + "/dump", and
+// RiffBox.tmp in the control's folder.
+bool InstallCrashFilter();
+
+// Registers (or with nullptr removes) the emergency save.
+void SetEmergencySaveHook(EmergencySaveHook hook, void* context);
+
+// "YYYYMMDD-HHMMSS.dmp" of a local date and time.
+std::string DumpFileName(const std::tm& local);
+
+struct CivilTime {
+  int year, month, day, hour, minute, second;
+};
+// Calendar date and time of seconds since 1970-01-01 00:00:00 (no time zone
+// applied). Async-signal-safe.
+CivilTime CivilTimeFromEpoch(int64_t seconds);
+
+}  // namespace settings
