@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "TempDir.h"
 #include "platform/Folders.h"
@@ -110,6 +111,23 @@ TEST(FormatCatalogText, OnlyPercentSTakesTheArgument) {
       {"%d %n %x", "%d %n %x"}, {"end %", "end %"},  {"%%s", "%s"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCatalogText(c.text, "A"), c.expected) << c.text;
+}
+
+// Catalogue texts are user-editable data: any mix of '%', '\\' and letters is
+// handled without reading past the text or leaving a "\\n" pair behind.
+TEST(FormatCatalogText, RandomTextsStayBounded) {
+  std::mt19937 random(20261211);
+  const std::string_view alphabet = "%sdn\\a";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (size_t n = random() % 16; n > 0; --n) text += alphabet[random() % alphabet.size()];
+    const std::string formatted = FormatCatalogText(text, "ARG");
+    EXPECT_LE(formatted.size(), text.size() + 1) << text;
+    if (text.find('%') == std::string::npos) {
+      EXPECT_EQ(formatted, text);
+    }
+    EXPECT_EQ(ExpandLineBreaks(formatted).find("\\n"), std::string::npos) << formatted;
+  }
 }
 
 TEST_F(MessageCatalogTest, ContestTitleKeyAsksTheEngine) {
