@@ -45,8 +45,10 @@ constexpr std::string_view kPageHead =
     ".l0{font-weight:bold;margin-top:4px}.l1{margin-left:2em}.l2{margin-left:4em}"
     ".l3{margin-left:6em}.l4{margin-left:8em}</style></head><body>\n";
 
-std::string Span(std::string_view text, TraceColour colour) {
-  return "<span style=\"color:" + settings::CssColour(colour) + "\">" + settings::EscapeHtml(text) + "</span>";
+// A non-zero flag marks emphasis, shown in bold.
+std::string Span(std::string_view text, TraceColour colour, int flag) {
+  return "<span style=\"color:" + settings::CssColour(colour) + (flag ? ";font-weight:bold" : "") + "\">" +
+         settings::EscapeHtml(text) + "</span>";
 }
 
 }  // namespace
@@ -80,11 +82,11 @@ void CPLog::CloseOpenLine() {
   lineOpen_ = false;
 }
 
-void CPLog::WriteHierarchyText(int level, std::string_view text, TraceColour colour, int /*flag*/) {
+void CPLog::WriteHierarchyText(int level, std::string_view text, TraceColour colour, int flag) {
   std::lock_guard lock(mutex_);
   CloseOpenLine();
   const int indent = level < 0 ? 0 : (level > 4 ? 4 : level);
-  WriteRaw(platform::Format("<div class=\"l%d\">", indent) + Span(text, colour) + "</div>\n");
+  WriteRaw(platform::Format("<div class=\"l%d\">", indent) + Span(text, colour, flag) + "</div>\n");
 }
 
 void CPLog::WriteDateTime() {
@@ -96,7 +98,7 @@ void CPLog::WriteDateTime() {
   WriteNormalTextNoLF(stamp, 0x000000);
 }
 
-void CPLog::WriteNormalTextNoLF(std::string_view text, TraceColour colour, int /*flag*/, int, int, int, int) {
+void CPLog::WriteNormalTextNoLF(std::string_view text, TraceColour colour, int flag, int, int, int, int) {
   std::lock_guard lock(mutex_);
   while (!text.empty()) {
     const size_t lineEnd = text.find('\n');
@@ -105,7 +107,7 @@ void CPLog::WriteNormalTextNoLF(std::string_view text, TraceColour colour, int /
     if (!piece.empty()) {
       if (!lineOpen_) WriteRaw("<div>");
       lineOpen_ = true;
-      WriteRaw(Span(piece, colour));
+      WriteRaw(Span(piece, colour, flag));
     }
     if (lineEnd == std::string_view::npos) break;
     if (!lineOpen_) WriteRaw("<div>");

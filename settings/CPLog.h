@@ -25,7 +25,8 @@ class CPLog {
   // the file cannot be created; later writes then do nothing.
   bool Create();
 
-  // A line of its own at `level` (0 the command name, 1.. details).
+  // A line of its own at `level` (0 the command name, 1.. details). A
+  // non-zero flag shows the text in bold.
   void WriteHierarchyText(int level, std::string_view text, TraceColour colour, int flag = 0);
   // The current local date and time, continuing the current line.
   void WriteDateTime();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -35,7 +36,6 @@ struct CrashState {
 };
 
 CrashState gCrash;
-alignas(16) char gAltStack[kAltStackSize];
 
 // A fixed buffer that async-signal-safe code formats into.
 class LineBuffer {
@@ -233,16 +233,19 @@ bool CopyPath(char* target, size_t capacity, const std::string& path) {
   return true;
 }
 
-void EnsureAltStack() {
+}  // namespace
+
+void PrepareThreadForCrashHandling() {
   stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  // Lives as long as the thread; the kernel forgets the stack when the thread ends.
+  thread_local std::unique_ptr<char[]> altStack;
+  altStack = std::make_unique<char[]>(kAltStackSize);
   stack_t ours{};
-  ours.ss_sp = gAltStack;
-  ours.ss_size = sizeof(gAltStack);
+  ours.ss_sp = altStack.get();
+  ours.ss_size = kAltStackSize;
   ::sigaltstack(&ours, nullptr);
 }
-
-}  // namespace
 
 CivilTime CivilTimeFromEpoch(int64_t seconds) {
   int64_t days = seconds / 86400;
@@ -282,7 +285,7 @@ bool InstallCrashFilter(const std::string& dumpFolder, const std::string& emerge
   // Load the unwinder now: its first use may allocate.
   void* frames[2];
   ::backtrace(frames, 2);
-  EnsureAltStack();
+  PrepareThreadForCrashHandling();
 
   struct sigaction action {};
   action.sa_sigaction = &OnFatalSignal;

@@ -38,6 +38,11 @@ bool InstallCrashFilter(const std::string& dumpFolder, const std::string& emerge
 // RiffBox.tmp in the control's folder.
 bool InstallCrashFilter();
 
+// Gives the calling thread its own signal stack, so that a stack overflow on
+// it still reaches the handler. InstallCrashFilter does this for its caller;
+// long-lived worker threads call it when they start.
+void PrepareThreadForCrashHandling();
+
 // Registers (or with nullptr removes) the emergency save.
 void SetEmergencySaveHook(EmergencySaveHook hook, void* context);
 

@@ -1,6 +1,7 @@
 #include "settings/CrashHandler.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,27 @@ void SaveSong(const char* path, void* /*context*/) {
 void FaultOnBadAddress() { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)) = 1; }
 void Abort() { std::abort(); }
 
+// Recurses until the stack runs out, on a thread with a small stack (the
+// limit is never reached; it only keeps the compiler from calling it endless).
+volatile int gRecursionLimit = 1 << 30;
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= gRecursionLimit) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+void* OverflowThread(void*) {
+  PrepareThreadForCrashHandling();
+  return reinterpret_cast<void*>(static_cast<intptr_t>(Recurse(0)));
+}
+void OverflowTheStackOfAWorkerThread() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, &OverflowThread, nullptr) == 0) pthread_join(thread, nullptr);
+}
+
 std::string LocalDumpName(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
@@ -66,7 +88,8 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndSavesTheSong) {
     void (*crash)();
     int signal;
     const char* signalLine;
-  } cases[] = {{&FaultOnBadAddress, SIGSEGV, "signal: 11 SIGSEGV"}, {&Abort, SIGABRT, "signal: 6 SIGABRT"}};
+  } cases[] = {{&FaultOnBadAddress, SIGSEGV, "signal: 11 SIGSEGV"}, {&Abort, SIGABRT, "signal: 6 SIGABRT"},
+               {&OverflowTheStackOfAWorkerThread, SIGSEGV, "signal: 11 SIGSEGV"}};
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signalLine);
@@ -109,7 +132,7 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndSavesTheSong) {
     const std::string dump = platform::ReadFileBytes(dumps[0].string()).value_or("");
     EXPECT_NE(dump.find(c.signalLine), std::string::npos) << dump;
     EXPECT_NE(dump.find("\nbacktrace:\n"), std::string::npos) << dump;
-    if (c.signal == SIGSEGV) {
+    if (c.crash == &FaultOnBadAddress) {
       EXPECT_NE(dump.find("fault address: 0x0000000000000010"), std::string::npos) << dump;
     }
 #if defined(__x86_64__)

@@ -41,6 +41,7 @@ TEST(TraceLog, TraceReadsAsIndentedColouredHtml) {
   ASSERT_TRUE(log.Create());
   log.WriteHierarchyText(0, "App_DoLogin", 0xFF6464);
   log.WriteHierarchyText(1, "id ==> <kim>", 0xA0A0A0);
+  log.WriteHierarchyText(2, "refused", 0x6464FF, 1);
   log.WriteHierarchyText(0, "App_WriteLog", 0x64C864);
   log.WriteDateTime();
   log.WriteNormalTextNoLF("a , b", 0x646464);
@@ -50,6 +51,8 @@ TEST(TraceLog, TraceReadsAsIndentedColouredHtml) {
   EXPECT_EQ(html.find("before create"), std::string::npos);
   EXPECT_NE(html.find("<div class=\"l0\"><span style=\"color:#6464FF\">App_DoLogin</span></div>"), std::string::npos);
   EXPECT_NE(html.find("<div class=\"l1\"><span style=\"color:#A0A0A0\">id ==&gt; &lt;kim&gt;</span></div>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<div class=\"l2\"><span style=\"color:#FF6464;font-weight:bold\">refused</span></div>"),
             std::string::npos);
   // Date, time and the joined arguments share one line.
   const size_t line = html.find("<div><span style=\"color:#000000\">[");
