@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -33,6 +35,11 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
   const int threads = options.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(options.maxBodyBytes);
+  http_->set_socket_options([this](int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = socket;
+  });
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -73,6 +80,9 @@ bool RiffBoxService::Bind(std::string& error) {
     error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
     return false;
   }
+  // The HTTP library listens with a backlog of 5, which drops connections
+  // when many clients arrive at once; Linux lets a second listen() raise it.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   return true;
 }
 

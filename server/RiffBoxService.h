@@ -53,6 +53,7 @@ class RiffBoxService {
   MessageRoutes messageRoutes_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;
+  int listenSocket_ = -1;
 };
 
 }  // namespace server

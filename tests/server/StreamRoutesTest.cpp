@@ -40,6 +40,22 @@ TEST_F(StreamRoutesTest, ServesPackagesPreviewsAndSongsWithContentLength) {
   EXPECT_EQ(posted->body, songBytes_);
 }
 
+TEST_F(StreamRoutesTest, ManyClientsArrivingAtOnceAreAllServed) {
+  Start();
+  std::atomic<int> served{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 200; ++i) {
+    clients.emplace_back([&] {
+      auto client = Client();
+      client.set_keep_alive(false);
+      auto res = client.Get((std::string("/qlnnew/") + kPackage).c_str());
+      if (res && res->status == 200 && res->body == packageBytes_) ++served;
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(served.load(), 200);
+}
+
 TEST_F(StreamRoutesTest, UnknownNamesAre404) {
   Start();
   auto client = Client();
