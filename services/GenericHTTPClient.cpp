@@ -123,7 +123,7 @@ bool GenericHTTPClient::Post(const std::string& url) {
   CurlHeaders headers({std::string("Content-Type: multipart/form-data; boundary=") + kMultipartBoundary, "Expect:"});
   Upload upload{this, &body};
   curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "RiffBox/1.0");
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, userAgent_.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
   curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

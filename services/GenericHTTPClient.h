@@ -58,6 +58,7 @@ class GenericHTTPClient {
   void SetProgressSink(ProgressSink sink) { progress_ = std::move(sink); }
   // May be set from another thread to stop an upload.
   void Cancel() { cancel_ = true; }
+  void SetUserAgent(std::string agent) { userAgent_ = std::move(agent); }
   void SetTimeouts(long connectMs, long totalMs) {
     connectTimeoutMs_ = connectMs;
     totalTimeoutMs_ = totalMs;
@@ -81,6 +82,7 @@ class GenericHTTPClient {
   int lastError_ = 0;
   ProgressSink progress_;
   std::atomic<bool> cancel_{false};
+  std::string userAgent_ = "RiffBox/1.0";
   long connectTimeoutMs_ = 10000;
   long totalTimeoutMs_ = 600000;
 };

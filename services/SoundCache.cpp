@@ -11,8 +11,6 @@
 
 namespace services {
 
-std::string DefaultSoundCacheFolder() { return platform::JoinPath(platform::TempFolder(), "wave/temp"); }
-
 std::string CachePathFor(const std::string& cacheFolder, const std::string& name) {
   const size_t slash = name.find_last_of('/');
   return platform::JoinPath(cacheFolder, slash == std::string::npos ? name : name.substr(slash + 1));

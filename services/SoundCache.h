@@ -1,5 +1,5 @@
-// The local cache of sound packages and takes: the user's temp folder +
-// "/wave/temp", files stored under the part of their name after the last "/".
+// The local cache of sound packages and takes (the folder comes from the
+// settings): files stored under the part of their name after the last "/".
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 namespace services {
 
-std::string DefaultSoundCacheFolder();
 std::string CachePathFor(const std::string& cacheFolder, const std::string& name);
 // Marks a cached file as just used, so the trim keeps it longest.
 void TouchCacheFile(const std::string& path);

@@ -1,4 +1,4 @@
-// libPebbleUtilzU.so: small general helpers linked by the control. The four
+// libPebbleUtilzU.so: small general helpers linked by the control. The five
 // functions below are the library's only exports, under their C++ (mangled)
 // names. Texts are UTF-8; buffer lengths count chars of the buffer.
 #pragma once
@@ -31,6 +31,14 @@ PEBBLEUTILZ_EXPORT bool SelectFolder(const char* initialFolder, char* outPath, v
 // key, is refused.
 PEBBLEUTILZ_EXPORT bool SelectFolder(const char* profileSection, char* outPath, void* ownerWindow,
                                      const char* title, unsigned int flags, const char* profileKey);
+
+// Posts a bug report (name, e-mail, subject, description and, when
+// `dumpFile` is not empty, that file) to the bug-report form, whose address
+// is BugReportUrl in section PebbleUtilz of the profile store (default: the
+// local reference service). A failure shows the server's answer in a message
+// box titled "업로드 오류" (on stderr without a desktop). Null texts count as empty.
+PEBBLEUTILZ_EXPORT void SendBugReport(const char* name, const char* email, const char* subject,
+                                      const char* description, const char* dumpFile);
 
 // Copies the text of the calling thread's last error (errno) into `out`, at
 // most `length` chars with the terminator, never cutting a character in half.

@@ -13,12 +13,14 @@ TEST(PebbleUtilzExports, ExactlyTheLibraryFunctionsAreExportedUnderTheirMangledN
       "_Z12SelectFolderPKcPcPvS0_j",
       "_Z12SelectFolderPKcPcPvS0_jS0_",
       "_Z19ShowLastErrorMessgePci",
+      "_Z13SendBugReportPKcS0_S0_S0_S0_",
   };
   for (const char* name : exported) EXPECT_NE(library.FindExport(name), nullptr) << name;
 
   // The platform code inside stays private.
   EXPECT_EQ(library.FindExport("_ZN8platform10ConfigFolderB5cxx11Ev"), nullptr);
   EXPECT_EQ(library.FindExport("_ZN5utilz12FolderPicker4FindEv"), nullptr);
+  EXPECT_EQ(library.FindExport("_ZN8services17GenericHTTPClient4PostERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"), nullptr);
 
   auto* createGuid = library.FindFunction<bool(char*)>("_Z10CreateGUIDPc");
   ASSERT_NE(createGuid, nullptr);
