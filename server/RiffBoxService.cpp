@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "server/PackImport.h"
+
 namespace server {
 
 namespace {
@@ -64,6 +66,12 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
     res.status = 500;
     res.set_content("internal error\n", "text/plain; charset=utf-8");
   });
+  const auto imported = ImportFromPack(options.contentFolder, store_);
+  for (const auto& problem : imported.problems) log_.Write(LogLevel::Warn, "content pack: " + problem);
+  log_.Write(LogLevel::Info, "content pack: imported " + std::to_string(imported.eventSongs) + " event songs, " +
+                                 std::to_string(imported.contests) + " contests, " +
+                                 std::to_string(imported.lyricCategories) + " lyric categories, " +
+                                 std::to_string(imported.lyrics) + " lyrics");
   streamRoutes_.Register(*http_);
   messageRoutes_.Register(*http_);
 }

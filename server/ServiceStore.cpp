@@ -39,6 +39,10 @@ CREATE TABLE IF NOT EXISTS lyrics (
 
 }  // namespace
 
+const char* ServiceStore::Verb(OnConflict mode) {
+  return mode == OnConflict::Replace ? "INSERT OR REPLACE" : "INSERT OR IGNORE";
+}
+
 ServiceStore::ServiceStore(const std::string& path) : db_(path, Database::Mode::ReadWriteCreate) {
   db_.Execute("PRAGMA journal_mode=WAL");
   db_.Execute(kSchema);
@@ -62,9 +66,23 @@ bool ServiceStore::HasSession(const std::string& sessionId) {
 }
 
 void ServiceStore::PutContest(int64_t contestNumber, const std::string& fileName) {
-  auto put = db_.Prepare("INSERT OR REPLACE INTO contests (contest_num, file_name) VALUES (?, ?)");
-  put.Bind(1, contestNumber).Bind(2, fileName);
-  put.Step();
+  InsertContest(OnConflict::Replace, contestNumber, fileName);
+}
+
+bool ServiceStore::AddContestIfMissing(int64_t contestNumber, const std::string& fileName) {
+  return InsertContest(OnConflict::Ignore, contestNumber, fileName);
+}
+
+bool ServiceStore::InsertContest(OnConflict mode, int64_t contestNumber, const std::string& fileName) {
+  auto insert = db_.Prepare(std::string(Verb(mode)) + " INTO contests (contest_num, file_name) VALUES (?, ?)");
+  insert.Bind(1, contestNumber).Bind(2, fileName);
+  return StepInsert(insert);
+}
+
+bool ServiceStore::StepInsert(Statement& insert) {
+  auto lock = db_.Lock();
+  insert.Step();
+  return sqlite3_changes(db_.handle()) == 1;
 }
 
 std::optional<std::string> ServiceStore::ContestSongFile(int64_t contestNumber) {
@@ -74,13 +92,17 @@ std::optional<std::string> ServiceStore::ContestSongFile(int64_t contestNumber) 
   return query.ColumnText(0);
 }
 
-void ServiceStore::PutEventSong(const EventSong& song) {
-  auto put = db_.Prepare(
-      "INSERT OR REPLACE INTO event_songs (event_num, file_name, title, genre_id, tempo_id, sortnum) "
-      "VALUES (?, ?, ?, ?, ?, ?)");
-  put.Bind(1, song.eventNumber).Bind(2, song.fileName).Bind(3, song.title);
-  put.Bind(4, song.genreId).Bind(5, song.tempoId).Bind(6, song.sortNumber);
-  put.Step();
+void ServiceStore::PutEventSong(const EventSong& song) { InsertEventSong(OnConflict::Replace, song); }
+
+bool ServiceStore::AddEventSongIfMissing(const EventSong& song) { return InsertEventSong(OnConflict::Ignore, song); }
+
+bool ServiceStore::InsertEventSong(OnConflict mode, const EventSong& song) {
+  auto insert = db_.Prepare(std::string(Verb(mode)) +
+                            " INTO event_songs (event_num, file_name, title, genre_id, tempo_id, sortnum) "
+                            "VALUES (?, ?, ?, ?, ?, ?)");
+  insert.Bind(1, song.eventNumber).Bind(2, song.fileName).Bind(3, song.title);
+  insert.Bind(4, song.genreId).Bind(5, song.tempoId).Bind(6, song.sortNumber);
+  return StepInsert(insert);
 }
 
 std::vector<EventSong> ServiceStore::EventSongs(int64_t eventNumber) {
@@ -97,16 +119,30 @@ std::vector<EventSong> ServiceStore::EventSongs(int64_t eventNumber) {
 }
 
 void ServiceStore::PutLyricCategory(const LyricCategory& category) {
-  auto put = db_.Prepare("INSERT OR REPLACE INTO lyric_categories (id, language, name, sortnum) VALUES (?, ?, ?, ?)");
-  put.Bind(1, category.id).Bind(2, category.language).Bind(3, category.name).Bind(4, category.sortNumber);
-  put.Step();
+  InsertLyricCategory(OnConflict::Replace, category);
 }
 
-void ServiceStore::PutLyric(const Lyric& lyric) {
-  auto put =
-      db_.Prepare("INSERT OR REPLACE INTO lyrics (id, category_id, title, body, sortnum) VALUES (?, ?, ?, ?, ?)");
-  put.Bind(1, lyric.id).Bind(2, lyric.categoryId).Bind(3, lyric.title).Bind(4, lyric.text).Bind(5, lyric.sortNumber);
-  put.Step();
+bool ServiceStore::AddLyricCategoryIfMissing(const LyricCategory& category) {
+  return InsertLyricCategory(OnConflict::Ignore, category);
+}
+
+bool ServiceStore::InsertLyricCategory(OnConflict mode, const LyricCategory& category) {
+  auto insert = db_.Prepare(std::string(Verb(mode)) +
+                            " INTO lyric_categories (id, language, name, sortnum) VALUES (?, ?, ?, ?)");
+  insert.Bind(1, category.id).Bind(2, category.language).Bind(3, category.name).Bind(4, category.sortNumber);
+  return StepInsert(insert);
+}
+
+void ServiceStore::PutLyric(const Lyric& lyric) { InsertLyric(OnConflict::Replace, lyric); }
+
+bool ServiceStore::AddLyricIfMissing(const Lyric& lyric) { return InsertLyric(OnConflict::Ignore, lyric); }
+
+bool ServiceStore::InsertLyric(OnConflict mode, const Lyric& lyric) {
+  auto insert = db_.Prepare(std::string(Verb(mode)) +
+                            " INTO lyrics (id, category_id, title, body, sortnum) VALUES (?, ?, ?, ?, ?)");
+  insert.Bind(1, lyric.id).Bind(2, lyric.categoryId).Bind(3, lyric.title).Bind(4, lyric.text);
+  insert.Bind(5, lyric.sortNumber);
+  return StepInsert(insert);
 }
 
 std::vector<IdAndName> ServiceStore::LyricCategories(int64_t language) {
@@ -130,11 +166,6 @@ std::optional<Lyric> ServiceStore::FindLyric(int64_t id) {
   query.Bind(1, id);
   if (!query.Step()) return std::nullopt;
   return Lyric{query.ColumnInt(0), query.ColumnInt(1), query.ColumnText(2), query.ColumnText(3), query.ColumnInt(4)};
-}
-
-bool ServiceStore::HasLyrics() {
-  auto query = db_.Prepare("SELECT 1 FROM lyric_categories LIMIT 1");
-  return query.Step();
 }
 
 }  // namespace server

@@ -52,20 +52,34 @@ class ServiceStore {
   std::string StartSession(const std::string& site);
   bool HasSession(const std::string& sessionId);
 
+  // Put* replace a row with the same key; Add*IfMissing keep an existing
+  // one and tell whether they added.
   void PutContest(int64_t contestNumber, const std::string& fileName);
+  bool AddContestIfMissing(int64_t contestNumber, const std::string& fileName);
   std::optional<std::string> ContestSongFile(int64_t contestNumber);
 
   void PutEventSong(const EventSong& song);
+  bool AddEventSongIfMissing(const EventSong& song);
   std::vector<EventSong> EventSongs(int64_t eventNumber);
 
   void PutLyricCategory(const LyricCategory& category);
+  bool AddLyricCategoryIfMissing(const LyricCategory& category);
   void PutLyric(const Lyric& lyric);
+  bool AddLyricIfMissing(const Lyric& lyric);
   std::vector<IdAndName> LyricCategories(int64_t language);
   std::vector<IdAndName> LyricTitles(int64_t categoryId);
   std::optional<Lyric> FindLyric(int64_t id);
-  bool HasLyrics();
 
  private:
+  enum class OnConflict { Replace, Ignore };
+  static const char* Verb(OnConflict mode);
+  bool InsertContest(OnConflict mode, int64_t contestNumber, const std::string& fileName);
+  bool InsertEventSong(OnConflict mode, const EventSong& song);
+  bool InsertLyricCategory(OnConflict mode, const LyricCategory& category);
+  bool InsertLyric(OnConflict mode, const Lyric& lyric);
+  // Runs a prepared insert and tells whether it changed a row.
+  bool StepInsert(Statement& insert);
+
   Database db_;
 };
 
