@@ -1,44 +1,12 @@
 #include "server/PackImport.h"
 
-#include <fstream>
 #include <map>
-#include <optional>
 
-#include "platform/Text.h"
 #include "server/Database.h"
 
 namespace server {
 
 namespace {
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::optional<int64_t> Number(const std::string& text) {
-  return platform::IsDecimalDigits(text) ? platform::ParseDecimal(text) : std::nullopt;
-}
 
 void ImportEventSongs(const std::filesystem::path& database, ServiceStore& store, PackImportReport& report) {
   if (!std::filesystem::is_regular_file(database)) return;
@@ -63,33 +31,25 @@ void ImportEventSongs(const std::filesystem::path& database, ServiceStore& store
 }
 
 void ImportLyrics(const std::filesystem::path& file, ServiceStore& store, PackImportReport& report) {
-  std::ifstream in(file);
-  if (!in) return;
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
-    const auto f = SplitTabs(line);
-    const auto bad = [&] { report.problems.push_back("lyrics.tsv line " + std::to_string(lineNumber) + " skipped"); };
-    if (f[0] == "category" && f.size() == 5) {
-      const auto id = Number(f[1]), language = Number(f[2]), sort = Number(f[3]);
-      if (!id || !language || !sort) {
-        bad();
-        continue;
+  if (!std::filesystem::is_regular_file(file)) return;
+  try {
+    Database lyrics(file.string(), Database::Mode::ReadOnly);
+    auto categories = lyrics.Prepare("SELECT id, language, name, sortnum FROM lyric_categories");
+    while (categories.Step()) {
+      if (store.AddLyricCategoryIfMissing({categories.ColumnInt(0), categories.ColumnInt(1),
+                                           categories.ColumnText(2), categories.ColumnInt(3)})) {
+        ++report.lyricCategories;
       }
-      if (store.AddLyricCategoryIfMissing({*id, *language, Unescape(f[4]), *sort})) ++report.lyricCategories;
-    } else if (f[0] == "lyric" && f.size() == 6) {
-      const auto id = Number(f[1]), category = Number(f[2]), sort = Number(f[3]);
-      if (!id || !category || !sort) {
-        bad();
-        continue;
-      }
-      if (store.AddLyricIfMissing({*id, *category, Unescape(f[4]), Unescape(f[5]), *sort})) ++report.lyrics;
-    } else {
-      bad();
     }
+    auto rows = lyrics.Prepare("SELECT id, category_id, title, body, sortnum FROM lyrics");
+    while (rows.Step()) {
+      if (store.AddLyricIfMissing(
+              {rows.ColumnInt(0), rows.ColumnInt(1), rows.ColumnText(2), rows.ColumnText(3), rows.ColumnInt(4)})) {
+        ++report.lyrics;
+      }
+    }
+  } catch (const DatabaseError& e) {
+    report.problems.push_back(file.filename().string() + ": " + e.what());
   }
 }
 
@@ -98,7 +58,7 @@ void ImportLyrics(const std::filesystem::path& file, ServiceStore& store, PackIm
 PackImportReport ImportFromPack(const std::filesystem::path& packFolder, ServiceStore& store) {
   PackImportReport report;
   ImportEventSongs(packFolder / "pattern.dat", store, report);
-  ImportLyrics(packFolder / "lyrics.tsv", store, report);
+  ImportLyrics(packFolder / "lyrics.dat", store, report);
   return report;
 }
 

@@ -3,14 +3,10 @@
 //   - event songs: GFILELIST rows of <pack>/pattern.dat whose EVCODE is not
 //     0, titled with the genre's English name; each event also becomes the
 //     contest of the same number, whose song is the event's first file;
-//   - the lyrics library: <pack>/lyrics.tsv, UTF-8, one record per line,
-//     fields separated by tabs, "#" lines are comments:
-//       category <id> <language 0|1|2> <sort> <name>
-//       lyric <id> <category id> <sort> <title> <text>
-//     where "\n", "\t" and "\\" inside a text stand for a line break, a tab
-//     and a backslash.
-// Missing files or tables are skipped; malformed lyric lines are reported
-// and skipped.
+//   - the lyrics library: <pack>/lyrics.dat (SQLite, the content builder's
+//     form) with the tables lyric_categories (id, language, name, sortnum)
+//     and lyrics (id, category_id, title, body, sortnum).
+// Missing files are skipped; unreadable ones are reported.
 #pragma once
 
 #include <filesystem>

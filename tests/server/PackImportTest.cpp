@@ -25,13 +25,12 @@ class PackImportTest : public ServiceTest {
         "INSERT INTO GFILELIST VALUES (3, 'event52_a.rbw', 2, 52);");
   }
   void WriteLyrics() {
-    WriteFile(pack_ / "lyrics.tsv",
-              "# riffbox lyrics library 1\n"
-              "category\t1\t0\t1\t사랑\n"
-              "category\t2\t1\t1\tLove\n"
-              "lyric\t10\t2\t1\tMorning Light\tWake up\\nthe sun\\tis out\n"
-              "lyric\tx\t2\t1\tBroken id\ttext\n"
-              "lyric\t11\t2\t2\tToo few fields\n");
+    server::Database db((pack_ / "lyrics.dat").string(), server::Database::Mode::ReadWriteCreate);
+    db.Execute(
+        "CREATE TABLE lyric_categories (id INTEGER PRIMARY KEY, language INTEGER, name TEXT, sortnum INTEGER);"
+        "CREATE TABLE lyrics (id INTEGER PRIMARY KEY, category_id INTEGER, title TEXT, body TEXT, sortnum INTEGER);"
+        "INSERT INTO lyric_categories VALUES (1, 0, '사랑', 1), (2, 1, 'Love', 1);"
+        "INSERT INTO lyrics VALUES (10, 2, 'Morning Light', 'Wake up' || char(10) || 'the sun is out', 1);");
   }
 };
 
@@ -55,10 +54,10 @@ TEST_F(PackImportTest, EventSongsContestsAndLyricsComeFromThePack) {
   EXPECT_EQ(categories->body, std::string("2") + F + "Love" + F + R);
   auto lyric = PostForm("/msgs/gasa_content.qln", "id=10&language=1");
   ASSERT_TRUE(lyric);
-  EXPECT_EQ(lyric->body, std::string("Morning Light") + F + "Wake up\nthe sun\tis out");
+  EXPECT_EQ(lyric->body, std::string("Morning Light") + F + "Wake up\nthe sun is out");
 }
 
-TEST_F(PackImportTest, ImportKeepsWhatTheServiceChangedAndReportsBadLines) {
+TEST_F(PackImportTest, ImportKeepsWhatTheServiceChangedAndReportsUnreadableFiles) {
   WritePackDatabase();
   WriteLyrics();
   std::filesystem::create_directories(data_);
@@ -70,7 +69,7 @@ TEST_F(PackImportTest, ImportKeepsWhatTheServiceChangedAndReportsBadLines) {
     EXPECT_EQ(first.contests, 0u);
     EXPECT_EQ(first.lyricCategories, 2u);
     EXPECT_EQ(first.lyrics, 1u);
-    EXPECT_EQ(first.problems.size(), 2u);
+    EXPECT_TRUE(first.problems.empty());
     const auto again = server::ImportFromPack(pack_, store);
     EXPECT_EQ(again.eventSongs + again.lyrics + again.lyricCategories, 0u);
     EXPECT_EQ(store.ContestSongFile(52).value_or(""), "replacement.rbw");
@@ -78,11 +77,12 @@ TEST_F(PackImportTest, ImportKeepsWhatTheServiceChangedAndReportsBadLines) {
   // A pack whose database lacks the tables still imports its lyrics.
   std::filesystem::remove(pack_ / "pattern.dat");
   WriteFile(pack_ / "pattern.dat", "");
+  std::filesystem::remove(data_ / "service.db");
   server::ServiceStore store((data_ / "service.db").string());
   const auto report = server::ImportFromPack(pack_, store);
-  ASSERT_EQ(report.problems.size(), 3u);
+  ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_NE(report.problems[0].find("pattern.dat"), std::string::npos);
-  EXPECT_TRUE(store.FindLyric(10));
+  EXPECT_EQ(report.lyrics, 1u);
 }
 
 }  // namespace
