@@ -1,0 +1,187 @@
+#include "sound/DeviceOutput.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "sound/Mixer.h"
+#include "sound/RealTimeSection.h"
+#include "sound/Types.h"
+
+namespace sound {
+
+namespace {
+
+// The n-th device that can play stereo; driver 0 is the default device.
+PaDeviceIndex FindOutputDevice(int driver) {
+  if (driver == 0) return Pa_GetDefaultOutputDevice();
+  int seen = 0;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info != nullptr && info->maxOutputChannels >= 2 && ++seen == driver) return i;
+  }
+  return paNoDevice;
+}
+
+PaDeviceIndex FindInputDevice(int driver) {
+  if (driver == 0) return Pa_GetDefaultInputDevice();
+  int seen = 0;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info != nullptr && info->maxInputChannels >= 1 && ++seen == driver) return i;
+  }
+  return paNoDevice;
+}
+
+}  // namespace
+
+Result DeviceOutput::CountDrivers(int* count) {
+  if (count == nullptr) return Result::InvalidParam;
+  *count = 0;
+  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info != nullptr && info->maxOutputChannels >= 2) ++*count;
+  }
+  Pa_Terminate();
+  return Result::Ok;
+}
+
+Result DeviceOutput::Create(int driver, int recordDriver, unsigned bufferCount,
+                            std::unique_ptr<DeviceOutput>& out) {
+  out.reset();
+  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  const PaDeviceIndex device = FindOutputDevice(driver);
+  if (device == paNoDevice) {
+    Pa_Terminate();
+    return Pa_GetDeviceCount() > 0 && driver != 0 ? Result::InvalidDriver : Result::NoDevice;
+  }
+  out.reset(new DeviceOutput(device, recordDriver, bufferCount));
+  return Result::Ok;
+}
+
+DeviceOutput::DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCount)
+    : outputDevice_(outputDevice), recordDriver_(recordDriver), bufferCount_(bufferCount) {}
+
+DeviceOutput::~DeviceOutput() {
+  StopInput();
+  Stop();
+  Pa_Terminate();
+}
+
+Result DeviceOutput::Start(Mixer& mixer) {
+  mixer_ = &mixer;
+  PaStreamParameters parameters{};
+  parameters.device = outputDevice_;
+  parameters.channelCount = kMixChannels;
+  parameters.sampleFormat = paFloat32;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(outputDevice_);
+  const double blockSeconds = static_cast<double>(mixer.BlockFrames()) / kSampleRate;
+  parameters.suggestedLatency =
+      std::max(info != nullptr ? info->defaultLowOutputLatency : 0.0, blockSeconds * std::max(bufferCount_, 2u));
+  PaStream* stream = nullptr;
+  if (Pa_OpenStream(&stream, nullptr, &parameters, kSampleRate, mixer.BlockFrames(), paClipOff, &OutputCallback,
+                    this) != paNoError)
+    return Result::OutputInit;
+  if (Pa_StartStream(stream) != paNoError) {
+    Pa_CloseStream(stream);
+    return Result::OutputInit;
+  }
+  stream_ = stream;
+  return Result::Ok;
+}
+
+void DeviceOutput::Stop() {
+  if (stream_ == nullptr) return;
+  Pa_StopStream(static_cast<PaStream*>(stream_));
+  Pa_CloseStream(static_cast<PaStream*>(stream_));
+  stream_ = nullptr;
+}
+
+int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames,
+                                 const PaStreamCallbackTimeInfo*, unsigned long,
+                                 void* user) {
+  auto* self = static_cast<DeviceOutput*>(user);
+  float* out = static_cast<float*>(output);
+  // PortAudio delivers the block size asked for; anything else is silence
+  // rather than a partial mix.
+  if (frames != self->mixer_->BlockFrames()) {
+    std::memset(out, 0, sizeof(float) * 2 * frames);
+    return paContinue;
+  }
+  self->mixer_->RunBlockRealTime(out);
+  return paContinue;
+}
+
+Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int channels, bool loop) {
+  StopInput();
+  const PaDeviceIndex device = FindInputDevice(recordDriver_);
+  if (device == paNoDevice) return Result::NoDevice;
+  inputSamples_ = samples;
+  inputFrames_ = frames;
+  inputChannels_ = channels;
+  inputLoop_ = loop;
+  inputPosition_.store(0);
+  PaStreamParameters parameters{};
+  parameters.device = device;
+  parameters.channelCount = channels;
+  parameters.sampleFormat = paInt16;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  parameters.suggestedLatency = info != nullptr ? info->defaultLowInputLatency : 0.05;
+  PaStream* stream = nullptr;
+  if (Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate, paFramesPerBufferUnspecified, paClipOff,
+                    &InputCallback, this) != paNoError)
+    return Result::Recording;
+  inputRunning_.store(true);
+  if (Pa_StartStream(stream) != paNoError) {
+    inputRunning_.store(false);
+    Pa_CloseStream(stream);
+    return Result::Recording;
+  }
+  inputStream_ = stream;
+  return Result::Ok;
+}
+
+void DeviceOutput::StopInput() {
+  if (inputStream_ == nullptr) return;
+  Pa_StopStream(static_cast<PaStream*>(inputStream_));
+  Pa_CloseStream(static_cast<PaStream*>(inputStream_));
+  inputStream_ = nullptr;
+  inputRunning_.store(false);
+}
+
+int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
+                                 const PaStreamCallbackTimeInfo*, unsigned long,
+                                void* user) {
+  RealTimeSection section;
+  auto* self = static_cast<DeviceOutput*>(user);
+  const auto* in = static_cast<const std::int16_t*>(input);
+  unsigned position = self->inputPosition_.load(std::memory_order_relaxed);
+  unsigned long left = frames;
+  while (left > 0) {
+    if (position >= self->inputFrames_) {
+      if (!self->inputLoop_) {
+        self->inputPosition_.store(position, std::memory_order_release);
+        self->inputRunning_.store(false, std::memory_order_release);
+        return paComplete;
+      }
+      position = 0;
+    }
+    const unsigned n = static_cast<unsigned>(std::min<unsigned long>(left, self->inputFrames_ - position));
+    std::int16_t* target = self->inputSamples_ + static_cast<std::size_t>(position) * self->inputChannels_;
+    const std::size_t bytes = sizeof(std::int16_t) * n * static_cast<unsigned>(self->inputChannels_);
+    if (in != nullptr) {
+      std::memcpy(target, in, bytes);
+      in += static_cast<std::size_t>(n) * self->inputChannels_;
+    } else {
+      std::memset(target, 0, bytes);
+    }
+    position += n;
+    left -= n;
+  }
+  self->inputPosition_.store(position, std::memory_order_release);
+  return paContinue;
+}
+
+}  // namespace sound

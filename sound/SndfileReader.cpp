@@ -1,0 +1,115 @@
+#include "sound/SndfileReader.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+
+namespace sound {
+namespace {
+
+sf_count_t MemoryLength(void* user) { return static_cast<SndfileReader::MemoryView*>(user)->size; }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  auto* view = static_cast<SndfileReader::MemoryView*>(user);
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) base = view->position;
+  if (whence == SEEK_END) base = view->size;
+  const sf_count_t target = base + offset;
+  if (target < 0 || target > view->size) return -1;
+  view->position = target;
+  return target;
+}
+
+sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
+  auto* view = static_cast<SndfileReader::MemoryView*>(user);
+  const sf_count_t left = view->size - view->position;
+  const sf_count_t n = count < left ? count : left;
+  if (n <= 0) return 0;
+  std::memcpy(destination, view->data + view->position, static_cast<std::size_t>(n));
+  view->position += n;
+  return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }  // sounds are read-only
+
+sf_count_t MemoryTell(void* user) { return static_cast<SndfileReader::MemoryView*>(user)->position; }
+
+SoundType TypeOf(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: return SoundType::Wav;
+    case SF_FORMAT_OGG: return SoundType::OggVorbis;
+    case SF_FORMAT_FLAC: return SoundType::Flac;
+    case SF_FORMAT_MPEG: return SoundType::Mp3;
+    default: return SoundType::Unknown;
+  }
+}
+
+int BitsOf(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    default: return 16;
+  }
+}
+
+}  // namespace
+
+Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
+                                 std::unique_ptr<SndfileReader>& out) {
+  if (data == nullptr || size == 0) return Result::InvalidParam;
+  std::unique_ptr<SndfileReader> reader(new SndfileReader());
+  reader->memory_ = MemoryView{data, static_cast<std::int64_t>(size), 0};
+  static SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->memory_);
+  if (file == nullptr) return Result::Format;
+  const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
+  if (result == Result::Ok) out = std::move(reader);
+  return result;
+}
+
+Result SndfileReader::OpenFile(const std::string& path, std::unique_ptr<SndfileReader>& out) {
+  FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return Result::FileNotFound;
+  std::fclose(probe);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return Result::Format;
+  std::unique_ptr<SndfileReader> reader(new SndfileReader());
+  const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
+  if (result == Result::Ok) out = std::move(reader);
+  return result;
+}
+
+Result SndfileReader::Adopt(SNDFILE* file, int format, int channels, int sampleRate, std::int64_t frames) {
+  file_ = file;
+  // The mixer takes mono or stereo at the mix rate; anything else is refused
+  // rather than played at the wrong pitch.
+  if (channels < 1 || channels > 2 || sampleRate != kSampleRate) return Result::Format;
+  channels_ = channels;
+  sampleRate_ = sampleRate;
+  frames_ = frames;
+  type_ = TypeOf(format);
+  bits_ = BitsOf(format);
+  return Result::Ok;
+}
+
+SndfileReader::~SndfileReader() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+std::int64_t SndfileReader::Read(float* destination, std::int64_t frames) {
+  const sf_count_t n = sf_readf_float(file_, destination, frames);
+  if (n < 0) return -1;
+  if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+  return n;
+}
+
+bool SndfileReader::Seek(std::int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
+
+}  // namespace sound

@@ -1,0 +1,51 @@
+// SampleReader over libsndfile: Ogg Vorbis, WAV, FLAC and MP3, from bytes in
+// memory (read in place through virtual I/O) or from a file path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound/Result.h"
+#include "sound/SampleReader.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace sound {
+
+class SndfileReader final : public SampleReader {
+ public:
+  // The bytes must outlive the reader.
+  static Result OpenMemory(const std::uint8_t* data, std::size_t size, std::unique_ptr<SndfileReader>& out);
+  static Result OpenFile(const std::string& path, std::unique_ptr<SndfileReader>& out);
+  ~SndfileReader() override;
+
+  int Channels() const override { return channels_; }
+  int SampleRate() const override { return sampleRate_; }
+  std::int64_t Frames() const override { return frames_; }
+  SoundType Type() const override { return type_; }
+  int BitsPerSample() const override { return bits_; }
+  std::int64_t Read(float* destination, std::int64_t frames) override;
+  bool Seek(std::int64_t frame) override;
+
+  struct MemoryView {
+    const std::uint8_t* data;
+    std::int64_t size;
+    std::int64_t position;
+  };
+
+ private:
+  SndfileReader() = default;
+  Result Adopt(SNDFILE* file, int format, int channels, int sampleRate, std::int64_t frames);
+
+  SNDFILE* file_ = nullptr;
+  MemoryView memory_{nullptr, 0, 0};
+  int channels_ = 0;
+  int sampleRate_ = 0;
+  std::int64_t frames_ = 0;
+  SoundType type_ = SoundType::Unknown;
+  int bits_ = 16;
+};
+
+}  // namespace sound

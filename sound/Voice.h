@@ -1,0 +1,93 @@
+// One playback of a sound on a channel: a reader decoded ahead into a pool of
+// fixed-size chunks that travel decoder -> mixer through one SPSC queue and
+// back through another.
+//
+// Threads: the control side (under the System lock) asks for seeks and reads
+// the published state; the stream decoder alone uses the reader (FillOne);
+// the mixer alone reads chunks (ReadRealTime). A seek bumps the epoch; chunks
+// of an older epoch are dropped by the mixer, so no queue is ever flushed
+// from the wrong end.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sound/SampleReader.h"
+#include "sound/SpscRing.h"
+
+namespace sound {
+
+class Sound;
+
+class Voice {
+ public:
+  static constexpr unsigned kChunkFrames = 2048;
+
+  Voice(std::unique_ptr<SampleReader> reader, const Sound* sound, bool loop, unsigned chunkCount);
+  Voice(const Voice&) = delete;
+  Voice& operator=(const Voice&) = delete;
+
+  const Sound* SoundOf() const { return sound_; }
+  int Channels() const { return channels_; }
+
+  // Control side.
+  void RequestSeek(std::int64_t frame);
+  bool Ended() const { return ended_.load(std::memory_order_acquire); }
+  std::int64_t PositionFrames() const { return position_.load(std::memory_order_relaxed); }
+
+  // Decoder side: decodes one chunk when there is room or a seek is pending.
+  // Returns true when it did work.
+  bool FillOne();
+  // Decoder side: the sound's bytes are going away; never read again.
+  void DropReader() { reader_.reset(); }
+
+  // Mixer side: writes `frames` stereo frames (mono is copied to both
+  // sides), silence past the data. Returns the frames taken from the sound.
+  unsigned ReadRealTime(float* stereo, unsigned frames) noexcept;
+  // Mixer side: hands chunks made before the latest seek back to the decoder,
+  // so a paused voice can decode its new position ahead.
+  void DropStaleRealTime() noexcept;
+  // Mixer side: whether `frames` frames (or the end) are decoded and waiting.
+  bool HasFramesReadyRealTime(unsigned frames) noexcept;
+
+ private:
+  struct Chunk {
+    std::uint32_t epoch;
+    std::int64_t startFrame;
+    unsigned frames;
+    bool endOfStream;
+    float* data;
+  };
+
+  void SyncEpochRealTime() noexcept;
+
+  std::unique_ptr<SampleReader> reader_;
+  const Sound* sound_;
+  const bool loop_;
+  const int channels_;
+  const std::int64_t totalFrames_;
+  std::vector<float> storage_;
+  std::vector<Chunk> chunks_;
+  SpscRing<Chunk*> filled_;
+  SpscRing<Chunk*> free_;
+
+  std::atomic<std::uint32_t> seekEpoch_{0};
+  std::atomic<std::int64_t> seekFrame_{0};
+  std::atomic<bool> ended_{false};
+  std::atomic<std::int64_t> position_{0};
+
+  // Decoder-only state.
+  std::uint32_t producedEpoch_ = UINT32_MAX;
+  std::int64_t nextFrame_ = 0;
+  bool producerAtEnd_ = false;
+  bool seekFailed_ = false;
+
+  // Mixer-only state.
+  std::uint32_t consumerEpoch_ = 0;
+  Chunk* current_ = nullptr;
+  unsigned offset_ = 0;
+};
+
+}  // namespace sound
