@@ -40,8 +40,12 @@ SqlParams CellParams(const CellIds& ids) {
 }  // namespace
 
 BlockTiming FindBlockTiming(std::string_view cellList, std::string_view block) {
+  return FindBlockTiming(ParseListText(cellList), block);
+}
+
+BlockTiming FindBlockTiming(const std::vector<ListRow>& cellRows, std::string_view block) {
   BlockTiming timing;
-  for (const ListRow& row : ParseListText(cellList)) {
+  for (const ListRow& row : cellRows) {
     if (row.size() <= kCellRefId) continue;
     if (row[kCellId] != block && row[kCellRefId] != block) continue;
     timing.found = true;

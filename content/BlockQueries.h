@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/CatalogQueries.h"
 #include "content/ListText.h"
@@ -39,6 +40,7 @@ struct BlockTiming {
 
 // The row of `block` (by ID or REF_ID) in a cell block list.
 BlockTiming FindBlockTiming(std::string_view cellList, std::string_view block);
+BlockTiming FindBlockTiming(const std::vector<ListRow>& cellRows, std::string_view block);
 
 class BlockQueries {
  public:

@@ -16,15 +16,21 @@ bool IsOff(std::string_view block) { return block.empty() || block == "0"; }
 
 }  // namespace
 
-void ParseCandidates(CData_Song& item) {
+namespace {
+
+void FillCandidates(CData_Song& item, const std::vector<ListRow>& rows) {
   item.candidateIds.clear();
   item.candidateRefIds.clear();
-  for (const ListRow& row : ParseListText(item.cellList)) {
+  for (const ListRow& row : rows) {
     if (row.size() <= kCellRefId) continue;
     item.candidateIds.push_back(row[kCellId]);
     item.candidateRefIds.push_back(row[kCellRefId]);
   }
 }
+
+}  // namespace
+
+void ParseCandidates(CData_Song& item) { FillCandidates(item, ParseListText(item.cellList)); }
 
 ContentItemResolver::ContentItemResolver(const CatalogQueries& queries, ItemSoundSink* sink)
     : mBlocks(queries), mSink(sink) {}
@@ -94,8 +100,9 @@ ItemRebuild ContentItemResolver::RebuildItem(CData_Song& item, const CellContext
     item.cellList = mBlocks.CellBlockList(cell.trackId, cell.toneId, cell.chordId);
     if (item.cellList.empty()) item.blockId = "0";
   }
-  ParseCandidates(item);
-  result.timing = FindBlockTiming(item.cellList, item.blockId);
+  const std::vector<ListRow> rows = ParseListText(item.cellList);
+  FillCandidates(item, rows);
+  result.timing = FindBlockTiming(rows, item.blockId);
   result.soundPath = ResolveItemSound(item, cell.trackId, download);
   return result;
 }

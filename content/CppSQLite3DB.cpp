@@ -18,6 +18,12 @@ void CppSQLite3DB::open(const std::string& path) {
     throw CppSQLite3Exception(rc, detail + " (" + path + ")");
   }
   setBusyTimeout(mBusyTimeoutMs);
+  // Nothing writes the content files while the program runs, so the
+  // connection keeps its shared lock and page cache instead of taking the
+  // lock and re-checking the file for every statement.
+  char* error = nullptr;
+  sqlite3_exec(mDb, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, &error);
+  sqlite3_free(error);
 }
 
 void CppSQLite3DB::close() {
