@@ -11,7 +11,9 @@
 //
 // Event content (tables of eventDB) joins a list by UNION only while the
 // event database is attached and the current song has an event number.
-// Threads: any thread; each call holds the connection's lock while it runs.
+// Threads: a query holds the connection's lock while it runs, so threads may
+// share the connection; the event number and clock of one CatalogQueries are
+// set and read on the thread that owns it (the UI thread for the core's).
 #pragma once
 
 #include <string>

@@ -178,5 +178,23 @@ TEST(EventDb, AttachesOnlyWithTheExpectedKey) {
   }
 }
 
+// The one process-wide connection; the only test that touches it.
+TEST(ContentDb, ProcessWideConnectionOpensPatternDatOfTheContentFolderOnce) {
+  // Content code is linked into this test program, so its module folder is
+  // the program's folder.
+  EXPECT_EQ(ContentFolder(), std::string(RIFFBOX_BINARY_DIR) + "/bin");
+  static ContentFixture fixture;  // outlives the connection
+  fixture.WriteEventDb({ExpectedEventKey()});
+  SetContentFolder(fixture.folder());
+  CppSQLite3DB& db = GetContentDb();
+  EXPECT_EQ(&db, &GetContentDb());
+  ASSERT_TRUE(db.isOpen());
+  EXPECT_EQ(db.busyTimeout(), 60000);
+  EXPECT_EQ(RunFirstValueQuery(db, "SELECT ENG FROM TRACK WHERE ID = 9", {}), "Drum");
+  EXPECT_TRUE(AttachEventDb());
+  EXPECT_TRUE(AttachEventDb()) << "attaching again is harmless";
+  EXPECT_EQ(RunFirstValueQuery(db, "SELECT ENG FROM eventDB.TRACKVARIATION WHERE ID = 5101", {}), "Event Piano");
+}
+
 }  // namespace
 }  // namespace content
