@@ -6,6 +6,7 @@
 #include "content/ContentDb.h"
 #include "content/ContentQuery.h"
 #include "content/SoundNames.h"
+#include "platform/Text.h"
 
 namespace content {
 namespace {
@@ -38,6 +39,11 @@ SqlParams CellParams(const CellIds& ids) {
 }
 
 }  // namespace
+
+int BlockTiming::PickupMs(int barLengthMs) const {
+  const long long pickup = platform::ParseLeadingInt(preplay);
+  return static_cast<int>(pickup * barLengthMs / 4);
+}
 
 BlockTiming FindBlockTiming(std::string_view cellList, std::string_view block) {
   return FindBlockTiming(ParseListText(cellList), block);

@@ -36,6 +36,10 @@ struct BlockTiming {
   std::string preplay;  // pickup in quarter bars
   std::string volume;
   std::string pan;
+
+  // How much earlier than its part the block starts: pickup x bar length / 4
+  // (the pickup counts quarter bars), truncated.
+  int PickupMs(int barLengthMs) const;
 };
 
 // The row of `block` (by ID or REF_ID) in a cell block list.

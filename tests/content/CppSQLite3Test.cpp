@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "content/ContentDb.h"
 #include "content/ContentFixture.h"
@@ -136,6 +137,33 @@ TEST(ListText, ColumnsAndRowsAreTerminatedAndCutTo99Units) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (ListRow{"a", "", "b"}));
   EXPECT_EQ(rows[1], (ListRow{"c"}));
+}
+
+TEST(ListText, RandomRowsRoundTripAndRandomBytesNeverBreakTheParser) {
+  std::mt19937 random(20260301);
+  const std::string alphabet = std::string("ab 9|,가\x07\x0E") + '\0';
+  for (int round = 0; round < 300; ++round) {
+    std::vector<ListRow> rows(random() % 5);
+    ListTextBuilder builder;
+    for (ListRow& row : rows) {
+      row.resize(1 + random() % 4);
+      for (std::string& value : row) {
+        for (int i = random() % 6; i > 0; --i) value += static_cast<char>('a' + random() % 26);
+        builder.AddColumn(value);
+      }
+      builder.EndRow();
+    }
+    EXPECT_EQ(ParseListText(builder.Text()), rows);
+
+    // Server replies (the event song list) arrive in this form too.
+    std::string noise;
+    for (int i = random() % 40; i > 0; --i) noise += alphabet[random() % alphabet.size()];
+    for (const ListRow& row : ParseListText(noise)) {
+      for (const std::string& value : row) {
+        EXPECT_EQ(value.find_first_of("\x07\x0E"), std::string::npos);
+      }
+    }
+  }
 }
 
 TEST(EventDb, KeyIsMd5OfVersionAndSuffix) {

@@ -106,6 +106,8 @@ TEST_F(BlockQueriesTest, CellBlockListAndTheCurrentBlocksTiming) {
   EXPECT_EQ(timing.preplay, "2");
   EXPECT_EQ(timing.volume, "700");
   EXPECT_EQ(timing.pan, "62");
+  EXPECT_EQ(timing.PickupMs(2666), 1333) << "two quarter bars of a 90 BPM 4/4 bar, truncated";
+  EXPECT_EQ(FindBlockTiming(list, "10001").PickupMs(2666), 0);
   EXPECT_FALSE(FindBlockTiming(list, "99").found);
 
   catalog_->SetEventNo("7");
