@@ -1,7 +1,6 @@
 #include "sound/NrtWavOutput.h"
 
 #include <chrono>
-#include <thread>
 
 #include "sound/Mixer.h"
 #include "sound/StreamDecoder.h"
@@ -30,10 +29,10 @@ Result NrtWavOutput::RenderBlock() {
   if (mixer_ == nullptr) return Result::NotInitialized;
   const auto deadline = std::chrono::steady_clock::now() + kDecodeWaitLimit;
   for (;;) {
+    const std::uint64_t progress = decoder_.Progress();
     mixer_->ApplyCommandsRealTime();
     if (mixer_->VoicesReadyRealTime() || std::chrono::steady_clock::now() > deadline) break;
-    decoder_.Wake();
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    decoder_.WaitForProgress(progress, std::chrono::milliseconds(2));
   }
   mixer_->RunBlockRealTime(block_.data());
   return writer_.Write(block_.data(), mixer_->BlockFrames());

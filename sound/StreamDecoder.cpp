@@ -1,121 +1,140 @@
 #include "sound/StreamDecoder.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "sound/Voice.h"
 
 namespace sound {
 
-// Control threads announce themselves so the decoder steps aside between
-// chunks instead of winning the lock back at once.
-class StreamDecoder::ControlLock {
- public:
-  explicit ControlLock(StreamDecoder& decoder) : decoder_(decoder) {
-    decoder_.controlWaiting_.fetch_add(1);
-    lock_ = std::unique_lock<std::mutex>(decoder_.mutex_);
-    decoder_.controlWaiting_.fetch_sub(1);
-  }
-
- private:
-  StreamDecoder& decoder_;
-  std::unique_lock<std::mutex> lock_;
-};
+namespace {
+// The mixer frees chunks without waking anyone; idle workers look again this often.
+constexpr auto kIdlePoll = std::chrono::milliseconds(2);
+}  // namespace
 
 StreamDecoder::StreamDecoder(const std::atomic<std::uint64_t>& mixerApplied) : mixerApplied_(mixerApplied) {}
 
 StreamDecoder::~StreamDecoder() { Stop(); }
 
 void StreamDecoder::Start() {
-  if (thread_.joinable()) return;
+  if (!workers_.empty()) return;
   stop_ = false;
-  thread_ = std::thread([this] { Run(); });
+  const unsigned count = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Run(); });
 }
 
 void StreamDecoder::Stop() {
   {
-    ControlLock lock(*this);
+    std::lock_guard lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 void StreamDecoder::Add(std::unique_ptr<Voice> voice) {
+  auto entry = std::make_unique<Entry>();
+  entry->voice = std::move(voice);
   {
-    ControlLock lock(*this);
-    voices_.push_back(std::move(voice));
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
     woken_ = true;
   }
   wake_.notify_all();
 }
 
 void StreamDecoder::Retire(Voice* voice, std::uint64_t serial) {
-  ControlLock lock(*this);
-  auto it = std::find_if(voices_.begin(), voices_.end(), [voice](const auto& v) { return v.get() == voice; });
-  if (it == voices_.end()) return;
-  retired_.push_back(Retired{serial, std::move(*it)});
-  voices_.erase(it);
+  std::lock_guard lock(mutex_);
+  for (auto& entry : entries_) {
+    if (entry->voice.get() == voice && !entry->retired) {
+      entry->retired = true;
+      entry->serial = serial;
+      break;
+    }
+  }
   CollectGarbage();
 }
 
 void StreamDecoder::DropSound(const Sound* sound) {
-  ControlLock lock(*this);
-  for (auto& voice : voices_) {
-    if (voice->SoundOf() == sound) voice->DropReader();
+  std::unique_lock lock(mutex_);
+  // Marked first: workers keep off them and the collector keeps them while
+  // we wait (waiting releases the lock, so the list may change meanwhile).
+  std::vector<Entry*> matching;
+  for (auto& entry : entries_) {
+    if (entry->voice->SoundOf() != sound) continue;
+    entry->dropping = true;
+    matching.push_back(entry.get());
   }
-  for (auto& retired : retired_) {
-    if (retired.voice->SoundOf() == sound) retired.voice->DropReader();
+  for (Entry* entry : matching) {
+    idle_.wait(lock, [entry] { return !entry->filling; });
+    entry->voice->DropReader();
+    entry->dropping = false;
   }
 }
 
 void StreamDecoder::Wake() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     woken_ = true;
   }
   wake_.notify_all();
 }
 
-void StreamDecoder::CollectGarbage() {
-  const std::uint64_t applied = mixerApplied_.load(std::memory_order_acquire);
-  std::erase_if(retired_, [applied](const Retired& r) { return r.serial <= applied; });
+void StreamDecoder::WaitForProgress(std::uint64_t seen, std::chrono::microseconds timeout) {
+  std::unique_lock lock(mutex_);
+  woken_ = true;
+  wake_.notify_all();
+  progressed_.wait_for(lock, timeout, [this, seen] { return stop_ || Progress() != seen; });
 }
 
-bool StreamDecoder::FillPass() {
-  bool didWork = false;
-  for (std::size_t i = 0;; ++i) {
-    while (controlWaiting_.load(std::memory_order_relaxed) > 0) std::this_thread::yield();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_ || i >= voices_.size()) break;
-    if (voices_[i]->FillOne()) didWork = true;
-  }
-  return didWork;
+void StreamDecoder::CollectGarbage() {
+  const std::uint64_t applied = mixerApplied_.load(std::memory_order_acquire);
+  std::erase_if(entries_, [applied](const std::unique_ptr<Entry>& e) {
+    return e->retired && !e->filling && !e->dropping && e->serial <= applied;
+  });
 }
 
 void StreamDecoder::Run() {
   using Clock = std::chrono::steady_clock;
-  auto windowStart = Clock::now();
-  Clock::duration busy{};
-  for (;;) {
-    const auto started = Clock::now();
-    const bool didWork = FillPass();
-    busy += Clock::now() - started;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (stop_) return;
-    CollectGarbage();
-    const auto now = Clock::now();
-    if (now - windowStart >= std::chrono::seconds(1)) {
-      cpuPercent_.store(static_cast<float>(100.0 * std::chrono::duration<double>(busy).count() /
-                                           std::chrono::duration<double>(now - windowStart).count()));
-      busy = {};
-      windowStart = now;
+  std::unique_lock lock(mutex_);
+  std::size_t idleInARow = 0;
+  while (!stop_) {
+    // Take the next voice in turn that nobody else is filling.
+    Entry* entry = nullptr;
+    const std::size_t count = entries_.size();
+    for (std::size_t tried = 0; tried < count && entry == nullptr; ++tried) {
+      Entry* candidate = entries_[cursor_++ % count].get();
+      if (!candidate->filling && !candidate->dropping && !candidate->retired) entry = candidate;
     }
-    if (didWork) continue;
-    // Nothing to decode: wait for a new voice or a seek, or look again soon
-    // (the mixer frees chunks without waking anyone).
-    wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_ || woken_; });
-    woken_ = false;
+    if (entry == nullptr || idleInARow >= count) {
+      // A full round without work: wait for a new voice, a seek or the poll.
+      CollectGarbage();
+      const auto now = Clock::now();
+      if (now - windowStart_ >= std::chrono::seconds(1)) {
+        const double busy = static_cast<double>(busyNanoseconds_.exchange(0)) * 1e-9;
+        cpuPercent_.store(static_cast<float>(100.0 * busy / std::chrono::duration<double>(now - windowStart_).count()));
+        windowStart_ = now;
+      }
+      wake_.wait_for(lock, kIdlePoll, [this] { return stop_ || woken_; });
+      woken_ = false;
+      idleInARow = 0;
+      continue;
+    }
+    entry->filling = true;
+    lock.unlock();
+    const auto started = Clock::now();
+    const bool didWork = entry->voice->FillOne();
+    busyNanoseconds_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count());
+    lock.lock();
+    entry->filling = false;
+    if (entry->dropping) idle_.notify_all();
+    if (didWork) {
+      idleInARow = 0;
+      progressCount_.fetch_add(1, std::memory_order_release);
+      progressed_.notify_all();
+    } else {
+      ++idleInARow;
+    }
   }
 }
 

@@ -140,3 +140,45 @@ TEST(System, CpuFiguresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(System, SoundsReleasedWhileStreamsDecodeAndMixInRealTime) {
+  std::unique_ptr<sound::System> system;
+  ASSERT_EQ(sound::System_Create(system), Result::Ok);
+  ASSERT_EQ(system->setOutput(sound::OutputType::NoSound), Result::Ok);
+  ASSERT_EQ(system->init(64, 0, nullptr), Result::Ok);
+  // Caller-owned bytes read in place by the decoder workers: each release
+  // must end every read before it returns (the sanitizer checks the frees).
+  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> bytes;
+  std::vector<sound::Sound*> sounds;
+  std::vector<sound::Channel*> channels;
+  for (int i = 0; i < 16; ++i) {
+    bytes.push_back(std::make_unique<std::vector<std::uint8_t>>(Encode(Sine(200 + 50 * i, 3.0, 0.05f), Container::Ogg)));
+    sound::CreateSoundExInfo info;
+    info.length = static_cast<unsigned>(bytes.back()->size());
+    sound::Sound* sound = nullptr;
+    sound::Channel* channel = nullptr;
+    ASSERT_EQ(system->createStream(bytes.back()->data(), sound::kModeOpenMemoryPoint | sound::kModeLoopNormal, &info,
+                                   &sound),
+              Result::Ok);
+    ASSERT_EQ(system->playSound(sound::ChannelIndex::Free, sound, false, &channel), Result::Ok);
+    sounds.push_back(sound);
+    channels.push_back(channel);
+  }
+  for (int i = 0; i < 16; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(channels[i]->setPosition(static_cast<unsigned>(100 * i), sound::TimeUnit::Ms), Result::Ok);
+    ASSERT_EQ(sounds[i]->release(), Result::Ok);
+    bytes[i].reset();
+    bool playing = true;
+    ASSERT_EQ(channels[i]->isPlaying(&playing), Result::Ok);
+    EXPECT_FALSE(playing);
+  }
+  int playing = -1;
+  ASSERT_EQ(system->getChannelsPlaying(&playing), Result::Ok);
+  EXPECT_EQ(playing, 0);
+  EXPECT_EQ(system->release(), Result::Ok);
+}
+
+}  // namespace
