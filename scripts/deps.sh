@@ -12,6 +12,7 @@ PACKAGES=(
   libmp3lame-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm
   chromium xvfb
+  ffmpeg
 )
 
 missing=()

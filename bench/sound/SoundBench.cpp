@@ -6,9 +6,12 @@
 //   plays 40 Ogg Vorbis streams in real time (decoding included).
 // - TypicalSongNrt: the typical song (16 parts x 8 tracks of 21.3 s Ogg
 //   Vorbis blocks, one new block per track per part) mixed by the NRT WAV
-//   writer, next to the time to only decode the same 128 block instances.
+//   writer, next to the time to only decode the same 128 block instances and
+//   to ffmpeg's adelay+amix of the same files (skipped without ffmpeg).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +21,8 @@
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "sound/MixCommand.h"
@@ -210,12 +215,55 @@ double DecodeAllSeconds() {
   return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
+extern "C" char** environ;
+
+// ffmpeg mixing the same 128 block instances: each input delayed to its
+// part's start, all summed into one WAV. Seconds, or -1 when ffmpeg is missing.
+double FfmpegPeerSeconds(const std::filesystem::path& folder) {
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+  std::string filter;
+  std::string mixInputs;
+  int input = 0;
+  for (int part = 0; part < kParts; ++part) {
+    for (int track = 0; track < kTracks; ++track, ++input) {
+      args.push_back("-i");
+      args.push_back((folder / ("track" + std::to_string(track) + ".ogg")).string());
+      const long delayMs = std::lround(part * kBlockSeconds * 1000);
+      filter += "[" + std::to_string(input) + ":a]adelay=" + std::to_string(delayMs) + "|" + std::to_string(delayMs) +
+                "[d" + std::to_string(input) + "];";
+      mixInputs += "[d" + std::to_string(input) + "]";
+    }
+  }
+  filter += mixInputs + "amix=inputs=" + std::to_string(input) + ":normalize=0";
+  args.push_back("-filter_complex");
+  args.push_back(filter);
+  args.push_back((folder / "ffmpeg_song.wav").string());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto started = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - started).count();
+}
+
 void TypicalSongNrt(benchmark::State& state) {
   const auto& blocks = SongBlocks();
   const double songSeconds = kParts * kBlockSeconds + 10;  // the writer runs on for the tails
-  const std::string path = (std::filesystem::temp_directory_path() / "riffbox_bench_song.wav").string();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "riffbox_bench_song";
+  std::filesystem::create_directories(folder);
+  for (int track = 0; track < kTracks; ++track) {
+    std::ofstream file(folder / ("track" + std::to_string(track) + ".ogg"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(blocks[static_cast<std::size_t>(track)]->data()),
+               static_cast<std::streamsize>(blocks[static_cast<std::size_t>(track)]->size()));
+  }
+  const std::string path = (folder / "song.wav").string();
   for (auto _ : state) {
     const double decodeSeconds = DecodeAllSeconds();
+    const double ffmpegSeconds = FfmpegPeerSeconds(folder);
     const auto started = Clock::now();
     std::unique_ptr<sound::System> system;
     (void)sound::System_Create(system);
@@ -245,8 +293,12 @@ void TypicalSongNrt(benchmark::State& state) {
     state.counters["x_decode"] = renderSeconds / decodeSeconds;
     state.counters["x_realtime"] = songSeconds / renderSeconds;
     state.counters["underruns"] = static_cast<double>(underruns);
+    if (ffmpegSeconds > 0) {
+      state.counters["ffmpeg_s"] = ffmpegSeconds;
+      state.counters["x_faster_than_ffmpeg"] = ffmpegSeconds / renderSeconds;
+    }
   }
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(folder);
 }
 BENCHMARK(TypicalSongNrt)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
