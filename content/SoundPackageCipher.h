@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Crypto.h"
+
 namespace content {
 
 inline constexpr std::string_view kDefaultSoundKey = "RiffBoxSoundPack";
@@ -33,5 +35,6 @@ size_t PlainOffsetOfChunk(size_t index, size_t totalLength);
 // for a bad chunk length.
 bool DecipherChunkInto(std::string& plain, size_t index, std::string_view chunk,
                        std::string_view key = kDefaultSoundKey);
+bool DecipherChunkInto(std::string& plain, size_t index, std::string_view chunk, const platform::BlowfishCbc& cipher);
 
 }  // namespace content

@@ -64,39 +64,45 @@ Rc4::~Rc4() = default;
 
 void Rc4::Process(uint8_t* data, size_t size) { arcfour_crypt(&state_->ctx, size, data, data); }
 
-namespace {
-
-enum class Direction { Encrypt, Decrypt };
-
-std::optional<std::string> BlowfishCbc(Direction direction, std::string_view key, const BlowfishIv& iv,
-                                       std::string_view data) {
-  if (data.size() % BLOWFISH_BLOCK_SIZE != 0) return std::nullopt;
-  if (key.size() < BLOWFISH_MIN_KEY_SIZE || key.size() > BLOWFISH_MAX_KEY_SIZE) return std::nullopt;
+struct BlowfishCbc::State {
   blowfish_ctx ctx;
+};
+
+BlowfishCbc::BlowfishCbc(std::string_view key) : state_(std::make_unique<State>()) {
+  if (key.size() < BLOWFISH_MIN_KEY_SIZE || key.size() > BLOWFISH_MAX_KEY_SIZE) return;
   // A weak key is still a valid key for decoding existing data.
-  (void)blowfish_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+  (void)blowfish_set_key(&state_->ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+  valid_ = true;
+}
+
+BlowfishCbc::~BlowfishCbc() = default;
+
+std::optional<std::string> BlowfishCbc::Encrypt(const BlowfishIv& iv, std::string_view data) const {
+  if (!valid_ || data.size() % BLOWFISH_BLOCK_SIZE != 0) return std::nullopt;
   BlowfishIv chain = iv;
   std::string out(data.size(), '\0');
-  const auto* in = reinterpret_cast<const uint8_t*>(data.data());
-  auto* dst = reinterpret_cast<uint8_t*>(out.data());
-  if (direction == Direction::Encrypt) {
-    cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BLOWFISH_BLOCK_SIZE,
-                chain.data(), data.size(), dst, in);
-  } else {
-    cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), BLOWFISH_BLOCK_SIZE,
-                chain.data(), data.size(), dst, in);
-  }
+  cbc_encrypt(&state_->ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BLOWFISH_BLOCK_SIZE,
+              chain.data(), data.size(), reinterpret_cast<uint8_t*>(out.data()),
+              reinterpret_cast<const uint8_t*>(data.data()));
   return out;
 }
 
-}  // namespace
+std::optional<std::string> BlowfishCbc::Decrypt(const BlowfishIv& iv, std::string_view data) const {
+  if (!valid_ || data.size() % BLOWFISH_BLOCK_SIZE != 0) return std::nullopt;
+  BlowfishIv chain = iv;
+  std::string out(data.size(), '\0');
+  cbc_decrypt(&state_->ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), BLOWFISH_BLOCK_SIZE,
+              chain.data(), data.size(), reinterpret_cast<uint8_t*>(out.data()),
+              reinterpret_cast<const uint8_t*>(data.data()));
+  return out;
+}
 
 std::optional<std::string> BlowfishCbcEncrypt(std::string_view key, const BlowfishIv& iv, std::string_view data) {
-  return BlowfishCbc(Direction::Encrypt, key, iv, data);
+  return BlowfishCbc(key).Encrypt(iv, data);
 }
 
 std::optional<std::string> BlowfishCbcDecrypt(std::string_view key, const BlowfishIv& iv, std::string_view data) {
-  return BlowfishCbc(Direction::Decrypt, key, iv, data);
+  return BlowfishCbc(key).Decrypt(iv, data);
 }
 
 }  // namespace platform

@@ -42,6 +42,27 @@ class Rc4 {
 
 using BlowfishIv = std::array<uint8_t, 8>;
 
+// Blowfish with its key schedule computed once (the schedule costs about as
+// much as enciphering 4 KiB, so chunked formats keep one of these).
+class BlowfishCbc {
+ public:
+  // key: 8..56 bytes; Valid() is false otherwise.
+  explicit BlowfishCbc(std::string_view key);
+  ~BlowfishCbc();
+  BlowfishCbc(const BlowfishCbc&) = delete;
+  BlowfishCbc& operator=(const BlowfishCbc&) = delete;
+
+  bool Valid() const { return valid_; }
+  // CBC over a multiple of 8 bytes with the given IV; nullopt otherwise.
+  std::optional<std::string> Encrypt(const BlowfishIv& iv, std::string_view data) const;
+  std::optional<std::string> Decrypt(const BlowfishIv& iv, std::string_view data) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  bool valid_ = false;
+};
+
 // Blowfish-CBC over data whose length is a multiple of 8 bytes; key 8..56
 // bytes. nullopt for a bad length or key size.
 std::optional<std::string> BlowfishCbcEncrypt(std::string_view key, const BlowfishIv& iv, std::string_view data);
