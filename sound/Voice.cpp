@@ -78,6 +78,7 @@ void Voice::SyncEpochRealTime() noexcept {
   const std::uint32_t wanted = seekEpoch_.load(std::memory_order_acquire);
   if (wanted == consumerEpoch_) return;
   consumerEpoch_ = wanted;
+  lagFrames_ = 0;
   ended_.store(false, std::memory_order_release);
   if (current_ != nullptr && current_->epoch != wanted) {
     free_.Push(current_);
@@ -88,6 +89,7 @@ void Voice::SyncEpochRealTime() noexcept {
 unsigned Voice::ReadRealTime(float* stereo, unsigned frames) noexcept {
   SyncEpochRealTime();
   unsigned written = 0;
+  bool seekPending = false;
   while (written < frames && !ended_.load(std::memory_order_relaxed)) {
     if (current_ == nullptr) {
       if (!filled_.Pop(current_)) break;  // decoder behind: silence for the rest
@@ -98,17 +100,29 @@ unsigned Voice::ReadRealTime(float* stereo, unsigned frames) noexcept {
       current_ = nullptr;
       continue;
     }
-    if (current_->epoch != consumerEpoch_) break;  // a seek newer than this block: next block
-    const unsigned n = std::min(current_->frames - offset_, frames - written);
-    const float* source = current_->data + static_cast<std::size_t>(offset_) * channels_;
-    float* out = stereo + static_cast<std::size_t>(written) * 2;
-    if (channels_ == 2) {
-      std::memcpy(out, source, sizeof(float) * 2 * n);
-    } else {
-      for (unsigned i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = source[i];
+    if (current_->epoch != consumerEpoch_) {  // a seek newer than this block: next block
+      seekPending = true;
+      break;
     }
-    offset_ += n;
-    written += n;
+    const unsigned available = current_->frames - offset_;
+    if (lagFrames_ > 0) {
+      // Frames the mix already went past while the decoder was behind: skip
+      // them so the sound stays in time with the others.
+      const unsigned skip = static_cast<unsigned>(std::min<std::uint64_t>(lagFrames_, available));
+      offset_ += skip;
+      lagFrames_ -= skip;
+    } else {
+      const unsigned n = std::min(available, frames - written);
+      const float* source = current_->data + static_cast<std::size_t>(offset_) * channels_;
+      float* out = stereo + static_cast<std::size_t>(written) * 2;
+      if (channels_ == 2) {
+        std::memcpy(out, source, sizeof(float) * 2 * n);
+      } else {
+        for (unsigned i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = source[i];
+      }
+      offset_ += n;
+      written += n;
+    }
     std::int64_t position = current_->startFrame + offset_;
     if (loop_ && totalFrames_ > 0) position %= totalFrames_;
     position_.store(position, std::memory_order_relaxed);
@@ -119,8 +133,10 @@ unsigned Voice::ReadRealTime(float* stereo, unsigned frames) noexcept {
       if (last) ended_.store(true, std::memory_order_release);
     }
   }
-  if (written < frames) std::memset(stereo + static_cast<std::size_t>(written) * 2, 0,
-                                    sizeof(float) * 2 * (frames - written));
+  if (written < frames) {
+    std::memset(stereo + static_cast<std::size_t>(written) * 2, 0, sizeof(float) * 2 * (frames - written));
+    if (!seekPending && !ended_.load(std::memory_order_relaxed)) lagFrames_ += frames - written;
+  }
   return written;
 }
 

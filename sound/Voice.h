@@ -45,6 +45,8 @@ class Voice {
 
   // Mixer side: writes `frames` stereo frames (mono is copied to both
   // sides), silence past the data. Returns the frames taken from the sound.
+  // Frames missed because the decoder was behind are skipped once it
+  // catches up, so a late stream stays in time with the song.
   unsigned ReadRealTime(float* stereo, unsigned frames) noexcept;
   // Mixer side: hands chunks made before the latest seek back to the decoder,
   // so a paused voice can decode its new position ahead.
@@ -88,6 +90,7 @@ class Voice {
   std::uint32_t consumerEpoch_ = 0;
   Chunk* current_ = nullptr;
   unsigned offset_ = 0;
+  std::uint64_t lagFrames_ = 0;
 };
 
 }  // namespace sound
