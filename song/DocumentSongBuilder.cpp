@@ -18,7 +18,8 @@ bool DocumentSongBuilder::AddNormalTrack(SongDocument& song, const NormalTrackLo
   track->pan = load.pan;
   track->SetMasterVolume(load.masterVolume);
   track->fxId = load.fxId;
-  if (!load.trackName.empty()) track->trackName = load.trackName;
+  // The catalog names the track; the text's name only stands in without one.
+  if (track->trackName.empty()) track->trackName = load.trackName;
 
   const size_t itemCount = std::max(song.parts.size(), load.blockIds.size());
   for (size_t i = 0; i < itemCount; ++i) {

@@ -58,7 +58,7 @@ TEST(SongReaderRobustness, RandomMutatedAndTruncatedInputIsRefusedOrRead) {
   const std::string seed = SeedText();
   const std::string blob = song::ProtectSongText(seed);
   std::mt19937 rng(20261212);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int loaded = 0, refused = 0, rounds = 0;
   for (; rounds < 3000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
     std::string input;

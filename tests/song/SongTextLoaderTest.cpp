@@ -168,6 +168,34 @@ TEST(LoadSongText, PartsAndNormalTrackDefaults) {
   EXPECT_THAT(rig.content.calls, ElementsAre("variation 3 21", "tone 3 21 210", "block 3 210 1", "block 3 210 3"));
 }
 
+class PianoCatalog : public song::TrackCatalog {
+ public:
+  std::optional<song::TrackCatalogEntry> FindTrack(std::string_view trackId) const override {
+    if (trackId != "3") return std::nullopt;
+    return song::TrackCatalogEntry{nullptr, "Piano"};
+  }
+};
+
+TEST(LoadSongText, TracksTakeTheCatalogNameBeforeTheTextsName) {
+  PianoCatalog catalog;
+  songtest::FakeContent content;
+  song::DocumentSongBuilder builder(&catalog);
+  song::SongView view;
+  songtest::RecordingMessages messages;
+  songtest::FixedSession session;
+  song::SongTextLoader loader(song::SongLoadServices{content, builder, view, messages, session});
+  song::SongDocument doc;
+  ASSERT_EQ(loader.LoadSongText(doc,
+                                WithGeneral("[TRACK1]\r\ntrackid=3\r\ntrackvariationid=1\r\ntoneid=2\r\n"
+                                            "[TRACK2]\r\ntrackid=4\r\ntrackvariationid=1\r\ntoneid=2\r\n"
+                                            "trackname=Strings\r\n"),
+                                song::SongDataForm::Text, song::ServiceCheck::Off),
+            SongLoadStatus::Loaded);
+  ASSERT_EQ(doc.tracks.size(), 2u);
+  EXPECT_EQ(doc.tracks[0]->trackName, "Piano");
+  EXPECT_EQ(doc.tracks[1]->trackName, "Strings");
+}
+
 TEST(LoadSongText, TrackListEndsAtTheFirstSectionWithoutTrackId) {
   songtest::LoaderRig rig;
   song::SongDocument doc;
