@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 #include "song/SongTextFormat.h"
+#include "song/SongTextIndex.h"
 #include "song/SongTextValue.h"
 #include "song/TrackKind.h"
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr const char* kGeneral = "GENERAL";
 
-std::string Value(std::string_view text, std::string_view section, std::string_view key,
+std::string Value(SongTextIndex& text, std::string_view section, std::string_view key,
                   std::string_view defaultValue = "") {
-  return GetSongTextValue(section, key, defaultValue, text);
+  return text.Value(section, key, defaultValue);
 }
 
 std::string Numbered(const char* name, size_t number) { return name + std::to_string(number); }
@@ -63,7 +64,7 @@ SongLoadStatus SongTextLoader::LoadSongText(SongDocument& song, std::string_view
   // Plain text shows its file_version; anything else may be protected data.
   std::string decrypted;
   std::string_view text = data;
-  const std::string version = Value(data, kGeneral, "file_version");
+  const std::string version = GetSongTextValue(kGeneral, "file_version", "", data);
   if ((version.empty() || version.size() > 10) && form == SongDataForm::TextOrProtected) {
     auto plain = UnprotectSongText(data, services_.passPhrase);
     if (!plain) {
@@ -76,7 +77,8 @@ SongLoadStatus SongTextLoader::LoadSongText(SongDocument& song, std::string_view
 
   // Everything that can refuse the text is checked before the current song
   // is cleared, so a refused text never costs the user the song in hand.
-  const SongLoadStatus verdict = CheckText(text, check);
+  SongTextIndex index(text);
+  const SongLoadStatus verdict = CheckText(index, check);
   if (verdict != SongLoadStatus::Loaded) return verdict;
 
   services_.builder.BeginLoad(song);
@@ -84,12 +86,12 @@ SongLoadStatus SongTextLoader::LoadSongText(SongDocument& song, std::string_view
   services_.view.SetWaitCursor(true);
   services_.view.OpenLoadingDialog();
 
-  LoadGeneral(song, text);
-  LoadParts(song, text);
-  LoadNormalTracks(song, text);
-  LoadEffectTracks(song, text);
-  LoadGasaTracks(song, text);
-  LoadRecordTracks(song, text);
+  LoadGeneral(song, index);
+  LoadParts(song, index);
+  LoadNormalTracks(song, index);
+  LoadEffectTracks(song, index);
+  LoadGasaTracks(song, index);
+  LoadRecordTracks(song, index);
 
   services_.builder.FinishLoad(song);
   services_.view.CloseLoadingDialog();
@@ -97,7 +99,7 @@ SongLoadStatus SongTextLoader::LoadSongText(SongDocument& song, std::string_view
   return SongLoadStatus::Loaded;
 }
 
-SongLoadStatus SongTextLoader::CheckText(std::string_view text, ServiceCheck check) {
+SongLoadStatus SongTextLoader::CheckText(SongTextIndex& text, ServiceCheck check) {
   const std::string version = RemoveZeroDots(Value(text, kGeneral, "file_version"));
   if (platform::ParseLeadingInt(version) < 970) {
     services_.messages.ShowErrorMessage(std::to_string(kMessageOldVersion), kOldVersionText);
@@ -129,7 +131,7 @@ SongLoadStatus SongTextLoader::CheckText(std::string_view text, ServiceCheck che
   return SongLoadStatus::Loaded;
 }
 
-void SongTextLoader::LoadGeneral(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadGeneral(SongDocument& song, SongTextIndex& text) {
   SongHeader& header = song.header;
   SongView& view = services_.view;
   SongBuilder& builder = services_.builder;
@@ -184,7 +186,7 @@ void SongTextLoader::LoadGeneral(SongDocument& song, std::string_view text) {
   header.partCopy = Value(text, kGeneral, "part_copy");
 }
 
-void SongTextLoader::LoadParts(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadParts(SongDocument& song, SongTextIndex& text) {
   for (size_t i = 1;; ++i) {
     std::string codeId = Value(text, "CODE", Numbered("codeid", i));
     if (codeId.empty()) break;
@@ -195,7 +197,7 @@ void SongTextLoader::LoadParts(SongDocument& song, std::string_view text) {
   services_.builder.PartsLoaded(song);
 }
 
-void SongTextLoader::LoadNormalTracks(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadNormalTracks(SongDocument& song, SongTextIndex& text) {
   SongContentCheck& content = services_.content;
   for (size_t n = 1;; ++n) {
     const std::string section = Numbered("TRACK", n);
@@ -243,7 +245,7 @@ void SongTextLoader::LoadNormalTracks(SongDocument& song, std::string_view text)
   }
 }
 
-bool SongTextLoader::LoadEffectTrack(SongDocument& song, std::string_view text, const std::string& section,
+bool SongTextLoader::LoadEffectTrack(SongDocument& song, SongTextIndex& text, const std::string& section,
                                      bool legacy) {
   EffectTrackLoad track;
   track.volume = Value(text, section, "volume");
@@ -273,13 +275,13 @@ bool SongTextLoader::LoadEffectTrack(SongDocument& song, std::string_view text, 
   return true;
 }
 
-void SongTextLoader::LoadEffectTracks(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadEffectTracks(SongDocument& song, SongTextIndex& text) {
   LoadEffectTrack(song, text, "EFFECTTRACK", true);
   for (size_t n = 0;; ++n)
     if (!LoadEffectTrack(song, text, Numbered("EFFECTTRACK", n), false)) break;
 }
 
-void SongTextLoader::LoadGasaTracks(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadGasaTracks(SongDocument& song, SongTextIndex& text) {
   for (size_t n = 1;; ++n) {
     const std::string section = Numbered("GASATRACK", n);
     if (Value(text, section, "trackid").empty()) break;
@@ -290,7 +292,7 @@ void SongTextLoader::LoadGasaTracks(SongDocument& song, std::string_view text) {
   }
 }
 
-void SongTextLoader::LoadRecordTracks(SongDocument& song, std::string_view text) {
+void SongTextLoader::LoadRecordTracks(SongDocument& song, SongTextIndex& text) {
   for (size_t n = 1;; ++n) {
     const std::string section = Numbered("RECORDTRACK", n);
     RecordTrackLoad track;

@@ -19,6 +19,7 @@
 #include "song/SongMessages.h"
 #include "song/SongProtection.h"
 #include "song/SongSession.h"
+#include "song/SongTextIndex.h"
 #include "song/SongView.h"
 
 namespace song {
@@ -52,15 +53,15 @@ class SongTextLoader {
   const SongLoadServices& Services() const { return services_; }
 
  private:
-  SongLoadStatus CheckText(std::string_view text, ServiceCheck check);
+  SongLoadStatus CheckText(SongTextIndex& text, ServiceCheck check);
   void ReportMissing(const std::string& section, const std::string& key);
-  void LoadGeneral(SongDocument& song, std::string_view text);
-  void LoadParts(SongDocument& song, std::string_view text);
-  void LoadNormalTracks(SongDocument& song, std::string_view text);
-  bool LoadEffectTrack(SongDocument& song, std::string_view text, const std::string& section, bool legacy);
-  void LoadEffectTracks(SongDocument& song, std::string_view text);
-  void LoadGasaTracks(SongDocument& song, std::string_view text);
-  void LoadRecordTracks(SongDocument& song, std::string_view text);
+  void LoadGeneral(SongDocument& song, SongTextIndex& text);
+  void LoadParts(SongDocument& song, SongTextIndex& text);
+  void LoadNormalTracks(SongDocument& song, SongTextIndex& text);
+  bool LoadEffectTrack(SongDocument& song, SongTextIndex& text, const std::string& section, bool legacy);
+  void LoadEffectTracks(SongDocument& song, SongTextIndex& text);
+  void LoadGasaTracks(SongDocument& song, SongTextIndex& text);
+  void LoadRecordTracks(SongDocument& song, SongTextIndex& text);
 
   SongLoadServices services_;
 };
