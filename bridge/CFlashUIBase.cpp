@@ -3,15 +3,14 @@
 #include <string>
 
 #include "bridge/FlashTrace.h"
-#include "bridge/UserMessages.h"
+#include "settings/MessageKeys.h"
+#include "settings/MessageReporter.h"
 
 namespace {
 
 constexpr std::string_view kRefusedInMainView =
     "메세지/팝업 Flash가 아닌 메인 Flash는 이 함수를 호출할 수 없습니다.";
 constexpr std::string_view kRefusedInPopup = "팝업에서는 해당 함수만 호출할 수 있습니다.( 함수 실행불가)";
-constexpr const char* kRecordingErrorKey = "1016";
-constexpr const char* kRecordingErrorDefault = "녹음중에는 정지버튼 이외 다른기능은 모두 사용불가능 합니다.";
 
 void TraceRefusal(std::string_view reason, std::string_view name) {
   if (!bridge::IsTraceOn()) return;
@@ -20,7 +19,7 @@ void TraceRefusal(std::string_view reason, std::string_view name) {
   line += ' ';
   line += name;
   line += " 함수를 호출할수 없습니다. ";
-  bridge::TraceLine(0, line, bridge::kTraceColourPush, true);
+  bridge::TraceLine(0, line, bridge::kTraceColourPush, bridge::TraceEmphasis::kEmphasised);
 }
 
 }  // namespace
@@ -31,16 +30,17 @@ void CFlashUIBase::OnFlashCall(std::string_view requestText) {
   CFlashRequest request;
   if (!ParseInvoke(requestText, request)) {
     guard.unlock();
-    if (bridge::UserMessages* messages = bridge::GetUserMessages())
-      messages->ShowPlainMessage("MSXML4 Parser Error : " + std::string(requestText));
+    if (messages_ != nullptr)
+      messages_->ShowPlainMessage("MSXML4 Parser Error : " + std::string(requestText),
+                                  settings::MessageType::Ok, settings::Delivery::Send);
     return;
   }
 
   if (engine_ != nullptr && !isPopup() && engine_->IsRecording() &&
       !bridge::IsAllowedWhileRecording(request.name)) {
     guard.unlock();
-    if (bridge::UserMessages* messages = bridge::GetUserMessages())
-      messages->ShowErrorMessage(kRecordingErrorKey, kRecordingErrorDefault);
+    if (messages_ != nullptr)
+      messages_->ShowErrorMessage(settings::msg::kErrorRecordingBusy, settings::Delivery::Send);
     return;
   }
 
@@ -62,7 +62,8 @@ bool CFlashUIBase::Dispatch(const CFlashRequest& request) {
   if (bridge::IsTraceOn()) {
     const bool namesPush = request.name.find("Flash_") != std::string::npos;
     bridge::TraceLine(0, "----------주의!! " + request.name + " 함수는 존제하지 않습니다.",
-                      namesPush ? bridge::kTraceColourPush : bridge::kTraceColourCommand, true);
+                      namesPush ? bridge::kTraceColourPush : bridge::kTraceColourCommand,
+                      bridge::TraceEmphasis::kEmphasised);
   }
   return false;
 }

@@ -20,6 +20,10 @@
 #include "bridge/EngineAccess.h"
 #include "bridge/RequestGate.h"
 
+namespace settings {
+class MessageReporter;
+}
+
 class CFlashUIBase {
  public:
   CFlashUIBase() = default;
@@ -28,14 +32,16 @@ class CFlashUIBase {
   CFlashUIBase(const CFlashUIBase&) = delete;
   CFlashUIBase& operator=(const CFlashUIBase&) = delete;
 
-  // Not owned; either may be null (no view: replies are dropped; no engine:
-  // no recording gate).
+  // Not owned; any may be null (no view: replies are dropped; no engine:
+  // no recording gate; no messages: nothing is shown to the user).
   void SetView(CFlashObjectSkeleton* view) { view_ = view; }
   void SetEngine(bridge::EngineAccess* engine) { engine_ = engine; }
+  void SetMessages(const settings::MessageReporter* messages) { messages_ = messages; }
   void SetViewKind(bridge::ViewKind kind) { viewKind_ = kind; }
 
   CFlashObjectSkeleton* view() const { return view_; }
   bridge::EngineAccess* engine() const { return engine_; }
+  const settings::MessageReporter* messages() const { return messages_; }
   bridge::ViewKind viewKind() const { return viewKind_; }
   bool isPopup() const { return viewKind_ != bridge::ViewKind::kMain; }
 
@@ -58,5 +64,6 @@ class CFlashUIBase {
   std::recursive_mutex lock_;
   CFlashObjectSkeleton* view_ = nullptr;
   bridge::EngineAccess* engine_ = nullptr;
+  const settings::MessageReporter* messages_ = nullptr;
   bridge::ViewKind viewKind_ = bridge::ViewKind::kMain;
 };

@@ -1,20 +1,14 @@
 #include "bridge/FlashTrace.h"
 
-#include <atomic>
+#include "settings/TraceLog.h"
 
 namespace bridge {
-namespace {
 
-std::atomic<TraceSink*> g_sink{nullptr};
+bool IsTraceOn() { return settings::ActiveTrace() != nullptr; }
 
-}  // namespace
-
-void SetTraceSink(TraceSink* sink) { g_sink.store(sink); }
-
-bool IsTraceOn() { return g_sink.load() != nullptr; }
-
-void TraceLine(int level, std::string_view text, uint32_t colour, bool emphasis) {
-  if (TraceSink* sink = g_sink.load()) sink->WriteHierarchyText(level, std::string(text), colour, emphasis);
+void TraceLine(int level, std::string_view text, uint32_t colour, TraceEmphasis emphasis) {
+  if (CPLog* trace = settings::ActiveTrace())
+    trace->WriteHierarchyText(level, text, colour, emphasis == TraceEmphasis::kEmphasised ? 1 : 0);
 }
 
 void TraceHandlerName(std::string_view qualifiedName) {

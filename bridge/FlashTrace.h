@@ -1,7 +1,7 @@
-// The UI command trace: every command, push, argument and reply, as
-// hierarchy lines (level 0..3) with a colour. The lines go to the process's
-// trace sink, which exists only while tracing is switched on; without one
-// every call here returns at once. UI thread only.
+// The UI command trace: every command, push, argument and reply as
+// hierarchy lines (level 0..3) with a colour, written to the process's trace
+// logger (settings/TraceLog.h). While tracing is off every call here returns
+// at once. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +11,18 @@
 
 namespace bridge {
 
-// Colours of the trace lines (COLORREF values, 0x00BBGGRR).
+// Colours of the trace lines (0x00BBGGRR).
 inline constexpr uint32_t kTraceColourCommand = 16737380;    // App_ names, the reply label
 inline constexpr uint32_t kTraceColourPush = 6579455;        // Flash_ names, refusals
 inline constexpr uint32_t kTraceColourDetail = 10526880;     // arguments, failed calls
 inline constexpr uint32_t kTraceColourReplyValue = 8348772;  // reply values
 
-// Where trace lines go; the settings' trace logger is adapted to this.
-class TraceSink {
- public:
-  virtual ~TraceSink() = default;
-  virtual void WriteHierarchyText(int level, const std::string& text, uint32_t colour, bool emphasis) = 0;
-};
+enum class TraceEmphasis { kNormal, kEmphasised };
 
-// Process-wide sink (not owned); nullptr switches tracing off.
-void SetTraceSink(TraceSink* sink);
 bool IsTraceOn();
 
-void TraceLine(int level, std::string_view text, uint32_t colour, bool emphasis = false);
+void TraceLine(int level, std::string_view text, uint32_t colour,
+               TraceEmphasis emphasis = TraceEmphasis::kNormal);
 
 // A handler's or push's own name: the part after "::" of its qualified name,
 // at level 0, in the push colour when it names a Flash_ function.

@@ -21,6 +21,10 @@ int MessageReporter::Present(MessageType type, std::string text, Delivery delive
   return presenter->PresentMessage(type, std::move(text), delivery);
 }
 
+int MessageReporter::ShowPlainMessage(std::string text, MessageType type, Delivery delivery) const {
+  return Present(type, std::move(text), delivery);
+}
+
 void MessageReporter::ShowErrorMessage(std::string_view key, std::string_view defaultText,
                                        Delivery delivery) const {
   // A composed text can never be a catalogue key (keys are single lines).

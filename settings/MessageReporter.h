@@ -46,6 +46,10 @@ class MessageReporter {
   void ShowServiceError(std::string_view extraText, int code, int state, Delivery delivery) const;
   std::string ComposeServiceError(std::string_view extraText, int code, int state) const;
 
+  // A text that is not from the catalogue (a diagnostic such as an
+  // undecodable UI request), shown as it stands; returns the button pressed.
+  int ShowPlainMessage(std::string text, MessageType type, Delivery delivery) const;
+
  private:
   int Present(MessageType type, std::string text, Delivery delivery) const;
 

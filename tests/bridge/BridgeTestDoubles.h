@@ -1,16 +1,22 @@
-// Recorders standing in for the browser view, the trace logger and the
-// control's message dialogs in the bridge tests.
+// The parts the bridge tests run against: a recorder standing in for the
+// browser view and for the control's message dialog, the real trace logger
+// writing into a temporary folder, and the shipped English message catalogue.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "bridge/CFlashObjectSkeleton.h"
-#include "bridge/FlashTrace.h"
-#include "bridge/UserMessages.h"
+#include "settings/MessageCatalog.h"
+#include "settings/MessagePresenter.h"
+#include "settings/MessageReporter.h"
+#include "settings/TraceLog.h"
 
 namespace bridge_test {
 
@@ -30,32 +36,69 @@ class RecordingView : public CFlashObjectSkeleton {
 struct TraceEntry {
   int level;
   std::string text;
-  uint32_t colour;
-  bool emphasis;
+  uint32_t colour;  // 0x00BBGGRR
+  bool emphasis;    // shown in bold
 };
 
-// Installs itself as the process's trace sink for its lifetime.
-class RecordingTrace : public bridge::TraceSink {
+// Switches the process's trace on into a temporary folder for its lifetime
+// and reads back the hierarchy lines written so far.
+class TraceCapture {
  public:
-  RecordingTrace() { bridge::SetTraceSink(this); }
-  ~RecordingTrace() override { bridge::SetTraceSink(nullptr); }
-  void WriteHierarchyText(int level, const std::string& text, uint32_t colour, bool emphasis) override {
-    lines.push_back({level, text, colour, emphasis});
+  TraceCapture() { settings::EnableTrace("01", folder_.path()); }
+  ~TraceCapture() { settings::DisableTrace(); }
+
+  std::vector<TraceEntry> Lines() const {
+    std::vector<TraceEntry> lines;
+    CPLog* trace = settings::ActiveTrace();
+    if (trace == nullptr) return lines;
+    std::ifstream file(trace->Path());
+    static const std::regex kLine(
+        R"re(<div class="l(\d)"><span style="color:#([0-9A-F]{6})(;font-weight:bold)?">(.*)</span></div>)re");
+    std::string line;
+    while (std::getline(file, line)) {
+      std::smatch match;
+      if (!std::regex_match(line, match, kLine)) continue;
+      const uint32_t rgb = std::stoul(match[2].str(), nullptr, 16);
+      const uint32_t colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+      lines.push_back({std::stoi(match[1].str()), UnescapeHtml(match[4].str()), colour, match[3].matched});
+    }
+    return lines;
   }
-  std::vector<TraceEntry> lines;
+
+ private:
+  static std::string UnescapeHtml(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : entities)
+      for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+        text.replace(at, std::char_traits<char>::length(entity), plain);
+    return text;
+  }
+
+  testing_support::TempDir folder_;
 };
 
-// Installs itself as the process's message facility for its lifetime.
-class RecordingMessages : public bridge::UserMessages {
+// The control's message dialog as the message facility sees it.
+class RecordingPresenter : public settings::MessagePresenter {
  public:
-  RecordingMessages() { bridge::SetUserMessages(this); }
-  ~RecordingMessages() override { bridge::SetUserMessages(nullptr); }
-  void ShowPlainMessage(const std::string& text) override { plain.push_back(text); }
-  void ShowErrorMessage(const std::string& key, const std::string& defaultText) override {
-    errors.push_back({key, defaultText});
+  struct Shown {
+    settings::MessageType type;
+    std::string text;
+    settings::Delivery delivery;
+  };
+  int PresentMessage(settings::MessageType type, std::string text, settings::Delivery delivery) override {
+    shown.push_back({type, std::move(text), delivery});
+    return settings::kResultOk;
   }
-  std::vector<std::string> plain;
-  std::vector<std::pair<std::string, std::string>> errors;
+  std::vector<Shown> shown;
+};
+
+// The message facility over the shipped English catalogue.
+struct ShippedMessages {
+  ShippedMessages() { reporter.SetPresenter(&presenter); }
+  settings::MessageCatalog catalog{RIFFBOX_SOURCE_DIR "/settings/data/eng_ini/msg.ini"};
+  settings::MessageReporter reporter{catalog};
+  RecordingPresenter presenter;
 };
 
 }  // namespace bridge_test

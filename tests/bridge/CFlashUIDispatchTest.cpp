@@ -11,9 +11,9 @@
 
 namespace {
 
-using bridge_test::RecordingMessages;
-using bridge_test::RecordingTrace;
 using bridge_test::RecordingView;
+using bridge_test::ShippedMessages;
+using bridge_test::TraceCapture;
 using Texts = std::vector<std::string>;
 
 class FakeEngine : public bridge::EngineAccess {
@@ -78,11 +78,12 @@ class CFlashUIDispatch : public ::testing::Test {
   CFlashUIDispatch() {
     ui.SetView(&view);
     ui.SetEngine(&engine);
+    ui.SetMessages(&messages.reporter);
   }
   RecordingView view;
   FakeEngine engine;
-  RecordingMessages messages;
-  RecordingTrace trace;
+  ShippedMessages messages;
+  TraceCapture trace;
   ProbeUI ui;
 };
 
@@ -92,7 +93,7 @@ TEST_F(CFlashUIDispatch, SearchesTheFamiliesFromEtcDownToLogin) {
     ui.OnFlashCall(Invoke(std::string("App_From") + family));
     EXPECT_EQ(ui.ran, Texts{std::string(family) + ":App_From" + family});
   }
-  EXPECT_TRUE(trace.lines.empty());
+  EXPECT_TRUE(trace.Lines().empty());
 }
 
 TEST_F(CFlashUIDispatch, HandlersTakeTypedArgumentsAndReplyBeforeTheRequestReturns) {
@@ -110,23 +111,23 @@ TEST_F(CFlashUIDispatch, AnUnknownNameIsTracedAndGetsNoValue) {
   ui.OnFlashCall(Invoke("app_frometc"));  // names are case-sensitive
   EXPECT_TRUE(ui.ran.empty());
   EXPECT_TRUE(view.returns.empty());
-  ASSERT_EQ(trace.lines.size(), 3u);
-  EXPECT_EQ(trace.lines[0].text, "----------주의!! App_Foo 함수는 존제하지 않습니다.");
-  EXPECT_EQ(trace.lines[0].level, 0);
-  EXPECT_EQ(trace.lines[0].colour, 16737380u);
-  EXPECT_TRUE(trace.lines[0].emphasis);
-  EXPECT_EQ(trace.lines[1].colour, 6579455u);
+  ASSERT_EQ(trace.Lines().size(), 3u);
+  EXPECT_EQ(trace.Lines()[0].text, "----------주의!! App_Foo 함수는 존제하지 않습니다.");
+  EXPECT_EQ(trace.Lines()[0].level, 0);
+  EXPECT_EQ(trace.Lines()[0].colour, 16737380u);
+  EXPECT_TRUE(trace.Lines()[0].emphasis);
+  EXPECT_EQ(trace.Lines()[1].colour, 6579455u);
 }
 
 TEST_F(CFlashUIDispatch, TheMainViewMayNotDriveTheMessageDialogCommands) {
   ui.OnFlashCall(Invoke("App_GetMessageBoxText"));
   EXPECT_TRUE(ui.ran.empty());
-  ASSERT_EQ(trace.lines.size(), 1u);
-  EXPECT_EQ(trace.lines[0].text,
+  ASSERT_EQ(trace.Lines().size(), 1u);
+  EXPECT_EQ(trace.Lines()[0].text,
             "----------주의!! 메세지/팝업 Flash가 아닌 메인 Flash는 이 함수를 호출할 수 없습니다. "
             "App_GetMessageBoxText 함수를 호출할수 없습니다. ");
-  EXPECT_EQ(trace.lines[0].colour, 6579455u);
-  EXPECT_TRUE(trace.lines[0].emphasis);
+  EXPECT_EQ(trace.Lines()[0].colour, 6579455u);
+  EXPECT_TRUE(trace.Lines()[0].emphasis);
 }
 
 TEST_F(CFlashUIDispatch, APopupRunsOnlyItsListsAndSongPopupsTheirWiderList) {
@@ -135,8 +136,8 @@ TEST_F(CFlashUIDispatch, APopupRunsOnlyItsListsAndSongPopupsTheirWiderList) {
   ui.OnFlashCall(Invoke("App_GetMessageBoxText"));
   ui.OnFlashCall(Invoke("App_LoadGenre"));
   EXPECT_EQ(ui.ran, (Texts{"Etc:App_WindowClose", "Etc:App_GetMessageBoxText"}));
-  ASSERT_EQ(trace.lines.size(), 1u);
-  EXPECT_EQ(trace.lines[0].text,
+  ASSERT_EQ(trace.Lines().size(), 1u);
+  EXPECT_EQ(trace.Lines()[0].text,
             "----------주의!! 팝업에서는 해당 함수만 호출할 수 있습니다.( 함수 실행불가) App_LoadGenre "
             "함수를 호출할수 "
             "없습니다. ");
@@ -145,16 +146,17 @@ TEST_F(CFlashUIDispatch, APopupRunsOnlyItsListsAndSongPopupsTheirWiderList) {
   ui.OnFlashCall(Invoke("App_LoadGenre"));
   ui.OnFlashCall(Invoke("App_MusicPlay"));
   EXPECT_EQ(ui.ran.back(), "Etc:App_LoadGenre");
-  EXPECT_EQ(trace.lines.size(), 2u);
+  EXPECT_EQ(trace.Lines().size(), 2u);
 }
 
 TEST_F(CFlashUIDispatch, DuringARecordingTheMainViewCanOnlyStop) {
   engine.recording = true;
   ui.OnFlashCall(Invoke("App_MusicPlay"));
   EXPECT_TRUE(ui.ran.empty());
-  ASSERT_EQ(messages.errors.size(), 1u);
-  EXPECT_EQ(messages.errors[0].first, "1016");
-  EXPECT_EQ(messages.errors[0].second, "녹음중에는 정지버튼 이외 다른기능은 모두 사용불가능 합니다.");
+  ASSERT_EQ(messages.presenter.shown.size(), 1u);
+  EXPECT_EQ(messages.presenter.shown[0].type, settings::MessageType::Error);
+  EXPECT_EQ(messages.presenter.shown[0].text, "While recording, only the Stop button can be used.");
+  EXPECT_EQ(messages.presenter.shown[0].delivery, settings::Delivery::Send);
 
   ui.OnFlashCall(Invoke("App_MusicStop"));
   ui.OnFlashCall(Invoke("App_WriteLog"));
@@ -167,12 +169,13 @@ TEST_F(CFlashUIDispatch, DuringARecordingTheMainViewCanOnlyStop) {
   ui.SetEngine(nullptr);
   ui.OnFlashCall(Invoke("App_MusicPlay"));
   EXPECT_EQ(ui.ran.size(), 4u);
-  EXPECT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(messages.presenter.shown.size(), 1u);
 }
 
 TEST_F(CFlashUIDispatch, AnUndecodableRequestShowsTheParserErrorAndLeavesTheLockFree) {
   ui.OnFlashCall("this is not <xml");
-  ASSERT_EQ(messages.plain, Texts{"MSXML4 Parser Error : this is not <xml"});
+  ASSERT_EQ(messages.presenter.shown.size(), 1u);
+  EXPECT_EQ(messages.presenter.shown[0].text, "MSXML4 Parser Error : this is not <xml");
   EXPECT_TRUE(view.returns.empty());
   // Another thread can take the lock at once, and the next request runs.
   auto other = std::async(std::launch::async, [this] {

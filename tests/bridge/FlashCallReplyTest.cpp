@@ -11,8 +11,8 @@
 
 namespace {
 
-using bridge_test::RecordingTrace;
 using bridge_test::RecordingView;
+using bridge_test::TraceCapture;
 using Texts = std::vector<std::string>;
 
 TEST(CFlashCall, SendsOneInvokeWithTheArgumentsInOrderAndDecodesTheAnswer) {
@@ -54,19 +54,20 @@ TEST(CFlashCall, IsNotMadeWithoutAViewOrAName) {
 }
 
 TEST(CFlashCall, AFailedCallIsTracedExceptTheCpuUsagePush) {
-  RecordingTrace trace;
+  TraceCapture trace;
   RecordingView view;
   view.answer = std::nullopt;
   EXPECT_TRUE(CFlashCall(&view, "Flash_Missing").AddString("a").Invoke().empty());
-  ASSERT_EQ(trace.lines.size(), 1u);
-  EXPECT_EQ(trace.lines[0].level, 1);
-  EXPECT_EQ(trace.lines[0].colour, 10526880u);
-  EXPECT_EQ(trace.lines[0].text,
+  ASSERT_EQ(trace.Lines().size(), 1u);
+  EXPECT_EQ(trace.Lines()[0].level, 1);
+  EXPECT_EQ(trace.Lines()[0].colour, 10526880u);
+  EXPECT_FALSE(trace.Lines()[0].emphasis);
+  EXPECT_EQ(trace.Lines()[0].text,
             "플래쉬에서 지원안함(구현/노출필요) 또는 플래쉬 함수내부 오류 : " + view.calls[0]);
 
   CFlashCall(&view, "Flash_CPUUsage").AddNumber(5).AddNumber(12).Invoke();
   EXPECT_EQ(view.calls.size(), 2u);
-  EXPECT_EQ(trace.lines.size(), 1u);
+  EXPECT_EQ(trace.Lines().size(), 1u);
 }
 
 TEST(CFlashReply, SendsNumbersAndEscapedStrings) {
@@ -105,11 +106,11 @@ TEST(CFlashReply, TableRowsDropEmptyLaterColumnsAndAnEmptyTableIsAnEmptyArray) {
 }
 
 TEST(CFlashReply, LogsWhenAskedAndAlwaysForRawAndTables) {
-  RecordingTrace trace;
+  TraceCapture trace;
   RecordingView view;
   CFlashReply(&view).ReturnNumber(5);
   CFlashReply(&view).ReturnString("quiet");
-  EXPECT_TRUE(trace.lines.empty());
+  EXPECT_TRUE(trace.Lines().empty());
 
   CFlashReply(&view).ReturnString("x<y", ReplyLogging::kLogged);
   CFlashReply table(&view);
@@ -119,20 +120,20 @@ TEST(CFlashReply, LogsWhenAskedAndAlwaysForRawAndTables) {
   CFlashReply(&view).ReturnRaw("<number>1</number>");
 
   std::vector<std::string> texts;
-  for (const auto& line : trace.lines) texts.push_back(std::to_string(line.level) + ":" + line.text);
+  for (const auto& line : trace.Lines()) texts.push_back(std::to_string(line.level) + ":" + line.text);
   EXPECT_EQ(texts,
             (Texts{"2:리턴값", "3:x<y", "2:리턴값", "3:r0,c2", "3:r1", "2:리턴값", "3:<number>1</number>"}));
-  EXPECT_EQ(trace.lines[0].colour, 16737380u);
-  EXPECT_EQ(trace.lines[1].colour, 8348772u);
+  EXPECT_EQ(trace.Lines()[0].colour, 16737380u);
+  EXPECT_EQ(trace.Lines()[1].colour, 8348772u);
 }
 
 TEST(CFlashReply, WithoutAViewNothingIsSentOrLogged) {
-  RecordingTrace trace;
+  TraceCapture trace;
   CFlashReply reply(nullptr);
   reply.AddRow({"a"});
   reply.ReturnTable();
   reply.ReturnString("s", ReplyLogging::kLogged);
-  EXPECT_TRUE(trace.lines.empty());
+  EXPECT_TRUE(trace.Lines().empty());
 }
 
 }  // namespace
