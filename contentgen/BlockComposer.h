@@ -1,0 +1,30 @@
+// Writes the notes of one block from its spec. Every family has its own
+// writer; they share the bar plan of the block kinds:
+//   Basic / Variation  the style's first / second pattern in every bar
+//   Fill               first pattern, the last bar turned into a fill
+//   Break              a thinned-out groove that builds up in the last bar
+//   Ending             six bars of the groove, a final hit, then it rings out
+//   Intro / Pickup     a lead-in of one beat before the first downbeat
+#pragma once
+
+#include "contentgen/BlockSpec.h"
+#include "contentgen/NoteSequence.h"
+
+namespace contentgen {
+
+// The block's notes; empty notes for an unknown style or chord.
+NoteSequence ComposeBlock(const BlockSpec& spec);
+// What plays before the block when it repeats or follows its basic block:
+// rendered first so that tails ring into the block's head.
+NoteSequence ComposePredecessor(const BlockSpec& spec);
+
+// Family writers (one source file each).
+void ComposeDrums(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposePercussion(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposeBass(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposeChords(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposeMelody(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposeFx(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+void ComposeRap(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq);
+
+}  // namespace contentgen
