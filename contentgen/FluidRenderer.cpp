@@ -31,10 +31,29 @@ struct TimedEvent {
 
 }  // namespace
 
+// A synthesiser keeps state a reset does not clear (chorus phase, reverb
+// memory), so every render gets a fresh one; FluidSynth's sample cache keeps
+// the SoundFont's samples loaded between them.
 struct FluidRenderer::Impl {
+  std::string soundFont;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   int fontId = -1;
+
+  bool NewSynth(std::string* error) {
+    if (synth) delete_fluid_synth(synth);
+    synth = new_fluid_synth(settings);
+    if (!synth) {
+      if (error) *error = "FluidSynth synthesiser could not be created";
+      return false;
+    }
+    fontId = fluid_synth_sfload(synth, soundFont.c_str(), 1);
+    if (fontId == FLUID_FAILED) {
+      if (error) *error = "SoundFont could not be loaded: " + soundFont;
+      return false;
+    }
+    return true;
+  }
   ~Impl() {
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
@@ -60,24 +79,14 @@ std::unique_ptr<FluidRenderer> FluidRenderer::Create(const std::string& soundFon
   fluid_settings_setint(impl->settings, "synth.chorus.active", 1);
   fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
   fluid_settings_setint(impl->settings, "synth.midi-channels", 16);
-  impl->synth = new_fluid_synth(impl->settings);
-  if (!impl->synth) {
-    if (error) *error = "FluidSynth synthesiser could not be created";
-    return nullptr;
-  }
-  impl->fontId = fluid_synth_sfload(impl->synth, soundFontPath.c_str(), 1);
-  if (impl->fontId == FLUID_FAILED) {
-    if (error) *error = "SoundFont could not be loaded: " + soundFontPath;
-    return nullptr;
-  }
+  impl->soundFont = soundFontPath;
+  if (!impl->NewSynth(error)) return nullptr;
   return std::unique_ptr<FluidRenderer>(new FluidRenderer(std::move(impl)));
 }
 
 StereoBuffer FluidRenderer::RenderBlock(const NoteSequence& before, const NoteSequence& block, int bpm) {
+  if (!impl_->NewSynth(nullptr)) return {};
   fluid_synth_t* synth = impl_->synth;
-  fluid_synth_system_reset(synth);
-  fluid_synth_reverb_on(synth, -1, 1);
-  fluid_synth_chorus_on(synth, -1, 1);
 
   const double framesPerBeat = 60.0 / bpm * kSampleRate;
   const double startBeat = -std::max(block.pickupBeats, std::min(kPrerollBeats, before.lengthBeats));

@@ -19,13 +19,16 @@ struct MotifNote {
   int step;    // within the two-bar motif
   int degree;  // index into the scale (may exceed it: next octave)
   int lengthSteps;
+  int chordTone;  // 0 root, 1 third, 2 fifth; -1 for a scale step
 };
 
 std::vector<MotifNote> MakeMotif(const StyleDef& style, int pattern, bool answer) {
   std::mt19937 rng(static_cast<uint32_t>(style.genreId * 7919 + pattern * 104729 + (answer ? 17 : 0)));
   const int scaleSize = style.leadPentatonic ? 5 : 7;
+  // Scale indexes of root, third and fifth (pentatonic: the third of a
+  // major scale shape; the chord tone itself is taken from the chord).
   const int chordDegrees7[3] = {0, 2, 4};
-  const int chordDegrees5[3] = {0, 2, 3};
+  const int chordDegrees5[3] = {0, 1, 3};
   std::vector<int> starts;
   for (int bar = 0; bar < 2; ++bar) {
     for (const auto& hit : RhythmGrid::HitsInBar(style.leadRhythm, bar)) {
@@ -40,26 +43,34 @@ std::vector<MotifNote> MakeMotif(const StyleDef& style, int pattern, bool answer
     const int step = starts[i];
     const int next = i + 1 < starts.size() ? starts[i + 1] : 32;
     const bool strong = step % 8 == 0;
+    int chordTone = -1;
     if (strong) {
       const int* chordDegrees = scaleSize == 5 ? chordDegrees5 : chordDegrees7;
-      const int pick = chordDegrees[rng() % 3];
-      degree = (degree / scaleSize) * scaleSize + pick;
+      chordTone = static_cast<int>(rng() % 3);
+      const int octave = std::clamp(degree / scaleSize, 1, 2);
+      degree = octave * scaleSize + chordDegrees[chordTone];
     } else {
       const int moves[4] = {-1, 1, -2, 2};
-      degree += moves[rng() % 4];
+      degree = std::clamp(degree + moves[rng() % 4], scaleSize - 2, scaleSize * 2 + 2);
     }
-    degree = std::clamp(degree, scaleSize - 2, scaleSize * 2 + 2);
-    motif.push_back({step, degree, std::max(1, std::min(next - step, 8))});
+    motif.push_back({step, degree, std::max(1, std::min(next - step, 8)), chordTone});
   }
   if (answer && !motif.empty()) {
     // The answer phrase comes home to the root and holds it.
     motif.back().degree = scaleSize;
+    motif.back().chordTone = 0;
     motif.back().lengthSteps = std::max(motif.back().lengthSteps, 4);
   }
   return motif;
 }
 
-int DegreeToKey(int degree, const StyleDef& style, const ChordDef& chord, int rootKey) {
+int DegreeToKey(const MotifNote& note, const StyleDef& style, const ChordDef& chord, int rootKey) {
+  const int degree = note.degree;
+  const int size = style.leadPentatonic ? 5 : 7;
+  if (note.chordTone >= 0) {
+    const int octave = degree >= 0 ? degree / size : -((-degree + size - 1) / size);
+    return rootKey + octave * 12 + ChordIntervals(chord.quality)[note.chordTone];
+  }
   if (style.leadPentatonic) {
     const auto scale = PentatonicFor(chord.quality);
     const int octave = degree >= 0 ? degree / 5 : -((-degree + 4) / 5);
@@ -86,7 +97,7 @@ void ComposeMelody(const BlockSpec& spec, const StyleDef& style, NoteSequence& s
   for (int phrase = 0; phrase < phrases; ++phrase) {
     const auto& motif = phrase % 2 == 0 ? call : answer;
     for (const auto& note : motif) {
-      const int key = DegreeToKey(note.degree, style, *chord, rootKey);
+      const int key = DegreeToKey(note, style, *chord, rootKey);
       grid.AddNote(seq, kLeadChannel, key, phrase * 32 + note.step, note.lengthSteps * 0.25 * 0.9,
                    note.step % 4 == 0 ? 96 : 84);
     }

@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libpugixml-dev libsodium-dev libssl-dev
   portaudio19-dev libsndfile1-dev libvorbis-dev libogg-dev libflac-dev
   libmp3lame-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
-  fluidsynth libfluidsynth-dev fluid-soundfont-gm
+  fluidsynth libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   chromium xvfb
   ffmpeg
 )

@@ -1,0 +1,124 @@
+#include "contentgen/PackBuilder.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "content/ContentDb.h"
+#include "contentgen/PackDatabaseWriter.h"
+#include "contentgen/PackExtras.h"
+#include "contentgen/PackManifest.h"
+#include "contentgen/PackageRenderer.h"
+
+namespace contentgen {
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+PackBuildOptions TestPackOptions() {
+  PackBuildOptions options;
+  options.pack.genres = {2, 3};
+  options.pack.coreRolesOnly = true;
+  options.prerender = PrerenderMode::Starter;
+  options.onePerFamily = true;
+  return options;
+}
+
+bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOptions& options,
+                      PackBuildReport* report, std::string* error,
+                      const std::function<void(const std::string&)>& progress) {
+  PackBuildReport local;
+  PackBuildReport& r = report ? *report : local;
+  const auto start = std::chrono::steady_clock::now();
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + outDir.string() + ": " + ec.message();
+    return false;
+  }
+
+  PackCatalog pack = BuildPackCatalog(options.pack);
+  AddEffectSounds(pack, options.pack);
+  AddEffectPresets(pack);
+  AddPreviews(pack, options.pack);
+  const std::string suffix =
+      options.eventKeySuffix.empty() ? std::string(content::kDefaultEventKeySuffix) : options.eventKeySuffix;
+  AddDemoEvent(pack, options.pack, content::ExpectedEventKey(suffix));
+
+  for (const auto& [table, rows] : pack.pattern) {
+    if (table.rfind("SONGPARAM", 0) == 0) r.blocks += rows.size();
+  }
+  r.packages = pack.packages.size();
+  if (!WritePackDatabase(pack.pattern, DatabaseKind::Content, outDir / "pattern.dat", error) ||
+      !WritePackDatabase(pack.event, DatabaseKind::Event, outDir / "event.dat", error) ||
+      !PackManifest::Write(pack.packages, outDir / kManifestFileName, error)) {
+    return false;
+  }
+  r.databaseSeconds = SecondsSince(start);
+  if (progress) {
+    progress("databases and manifest written: " + std::to_string(r.blocks) + " blocks, " +
+             std::to_string(r.packages) + " packages");
+  }
+
+  // Packages to render now.
+  std::vector<const PackageEntry*> work;
+  std::set<std::pair<RecipeType, Role>> families;
+  for (const auto& p : pack.packages) {
+    if (options.prerender == PrerenderMode::None) break;
+    if (options.prerender == PrerenderMode::Starter && !p.prerender) continue;
+    if (options.onePerFamily && !families.insert({p.recipe.type, p.recipe.spec.role}).second) continue;
+    if (std::filesystem::exists(outDir / p.path)) continue;
+    work.push_back(&p);
+  }
+  const auto renderStart = std::chrono::steady_clock::now();
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::string firstError;
+  const std::string soundFont = options.soundFont.empty() ? kDefaultSoundFont : options.soundFont;
+  const std::string key = options.soundKey.empty() ? std::string(kDefaultSoundKey) : options.soundKey;
+  auto worker = [&] {
+    std::string message;
+    auto renderer = PackageRenderer::Create(soundFont, &message);
+    if (!renderer) {
+      std::lock_guard<std::mutex> guard(lock);
+      if (firstError.empty()) firstError = message;
+      return;
+    }
+    for (size_t i = next++; i < work.size(); i = next++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = renderer->RenderPackageFile(work[i]->recipe, outDir / work[i]->path, key, &message);
+      const double seconds = SecondsSince(t0);
+      std::lock_guard<std::mutex> guard(lock);
+      if (!ok) {
+        if (firstError.empty()) firstError = work[i]->path + ": " + message;
+        continue;
+      }
+      ++r.rendered;
+      r.renderTimes.push_back(seconds);
+      r.renderedBytes += std::filesystem::file_size(outDir / work[i]->path, ec);
+      if (progress && r.rendered % 25 == 0) {
+        progress("rendered " + std::to_string(r.rendered) + " of " + std::to_string(work.size()));
+      }
+    }
+  };
+  const int threads = std::max(1, std::min<int>(options.threads, static_cast<int>(work.size())));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  if (!work.empty()) worker();
+  for (auto& t : pool) t.join();
+  r.renderSeconds = SecondsSince(renderStart);
+  if (!firstError.empty()) {
+    if (error) *error = firstError;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace contentgen
