@@ -1,13 +1,20 @@
 #include "contentgen/PackBuilder.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <fstream>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "content/ContentDb.h"
+#include "content/SoundNames.h"
+#include "contentgen/LyricsLibrary.h"
 #include "contentgen/PackDatabaseWriter.h"
+#include "contentgen/StartingSongs.h"
 #include "contentgen/PackExtras.h"
 #include "contentgen/PackManifest.h"
 #include "contentgen/PackageRenderer.h"
@@ -18,6 +25,51 @@ namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Chord previews play the block the program's chord probe finds; ask the
+// written database the same question so that the names agree.
+bool AddChordPreviews(const std::filesystem::path& patternDat, PackCatalog& pack, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(patternDat.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (error) *error = "cannot open " + patternDat.string();
+    sqlite3_close(db);
+    return false;
+  }
+  std::map<int, const PackageEntry*> byKey;
+  for (const auto& p : pack.packages) {
+    if (p.blockKey) byKey[p.blockKey] = &p;
+  }
+  std::vector<PackageEntry> previews;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT ID FROM SONGPARAMS WHERE CHORD_ID = ? AND TRACK_ID = 1 LIMIT 1", -1, &st, nullptr);
+  for (int chord = 1; st && chord <= 36; ++chord) {
+    sqlite3_reset(st);
+    sqlite3_bind_int(st, 1, chord);
+    if (sqlite3_step(st) != SQLITE_ROW) continue;
+    const int id = sqlite3_column_int(st, 0);
+    const auto key = pack.blockKeys.find(id);
+    if (key == pack.blockKeys.end() || !byKey.count(key->second)) continue;
+    PackageEntry preview = *byKey[key->second];
+    preview.path = "qlnnew/" + content::ChordPreviewPath(std::to_string(id));
+    preview.prerender = false;
+    preview.blockKey = 0;
+    previews.push_back(preview);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  pack.packages.insert(pack.packages.end(), previews.begin(), previews.end());
+  return true;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) {
+    if (error) *error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,15 +104,25 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
       options.eventKeySuffix.empty() ? std::string(content::kDefaultEventKeySuffix) : options.eventKeySuffix;
   AddDemoEvent(pack, options.pack, content::ExpectedEventKey(suffix));
 
+  const std::string lyrics = Lyrics().size() > 5 ? Lyrics()[5].body : std::string();
+  const std::vector<StartingSong> songs = PlanStartingSongs(pack, options.pack, lyrics);
+
   for (const auto& [table, rows] : pack.pattern) {
     if (table.rfind("SONGPARAM", 0) == 0) r.blocks += rows.size();
   }
-  r.packages = pack.packages.size();
   if (!WritePackDatabase(pack.pattern, DatabaseKind::Content, outDir / "pattern.dat", error) ||
       !WritePackDatabase(pack.event, DatabaseKind::Event, outDir / "event.dat", error) ||
-      !PackManifest::Write(pack.packages, outDir / kManifestFileName, error)) {
+      !AddChordPreviews(outDir / "pattern.dat", pack, error) ||
+      !PackManifest::Write(pack.packages, outDir / kManifestFileName, error) ||
+      !WriteLyricsLibrary(outDir / kLyricsFileName, error)) {
     return false;
   }
+  r.packages = pack.packages.size();
+  std::filesystem::create_directories(outDir / "rbw", ec);
+  for (const auto& song : songs) {
+    if (!WriteFile(outDir / "rbw" / song.fileName, song.blob, error)) return false;
+  }
+  r.songs = songs.size();
   r.databaseSeconds = SecondsSince(start);
   if (progress) {
     progress("databases and manifest written: " + std::to_string(r.blocks) + " blocks, " +

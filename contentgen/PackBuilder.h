@@ -3,6 +3,8 @@
 //   manifest.tsv                  package path -> recipe (lazy rendering)
 //   qlnnew/<a>/<b>/<md5>.rbf      enciphered sound packages
 //   presong/<md5>.rbf             style and tempo previews
+//   rbw/<name>.rbw                starting songs (protected song files)
+//   lyrics.dat                    the lyrics library
 // Packages are rendered in parallel, one renderer per thread; existing
 // package files are kept, so a build can be resumed.
 #pragma once
@@ -30,6 +32,7 @@ struct PackBuildOptions {
 struct PackBuildReport {
   size_t blocks = 0;          // rows of the five block tables
   size_t packages = 0;        // manifest entries
+  size_t songs = 0;           // starting songs under rbw/
   size_t rendered = 0;        // packages rendered by this build
   double databaseSeconds = 0;
   double renderSeconds = 0;

@@ -5,7 +5,7 @@
 
 #include "contentgen/Harmony.h"
 #include "contentgen/InstrumentNames.h"
-#include "contentgen/PackageNaming.h"
+#include "content/SoundNames.h"
 #include "platform/Text.h"
 
 namespace contentgen {
@@ -234,9 +234,11 @@ void Builder::AddVariation(const StyleDef& style, int tempoId, Role role, int pa
                        {"PRESTARTTIME", 0}, {"PREENDTIME", timeMs}});
         pack_.pattern[std::string("SONGPARAM") + letter].push_back(block);
         tone.blocks[{chordId, kind}] = blockId;
+        pack_.blockKeys[blockId] = refId ? refId : blockId;
         if (refId == 0) {
           PackageEntry entry;
-          entry.path = "qlnnew/" + BlockPackagePath(blockId, letter);
+          entry.blockKey = blockId;
+          entry.path = "qlnnew/" + content::BlockSoundPath(std::to_string(blockId), letter);
           entry.recipe.type = RecipeType::Block;
           entry.recipe.spec = spec;
           // The block a variation or tone previews: first tone, first chord, first kind.

@@ -23,6 +23,7 @@ struct PackageEntry {
   std::string path;  // relative to the pack folder, e.g. "qlnnew/12/345/<md5>.rbf"
   PackageRecipe recipe;
   bool prerender = false;  // rendered by the default build, not only on request
+  int blockKey = 0;        // the block key of a block package, else 0
 };
 
 // The generated music, for song planning and tests.
@@ -53,6 +54,7 @@ struct PackCatalog {
   TableRows event;    // event.dat
   std::vector<PackageEntry> packages;
   std::vector<VariationInfo> variations;
+  std::map<int, int> blockKeys;  // block id -> key (REF_ID, else the id)
   int eventNumber = 0;
 
   const VariationInfo* FindVariation(int genreId, int tempoId, Role role) const;

@@ -2,7 +2,7 @@
 
 #include "contentgen/Harmony.h"
 #include "contentgen/InstrumentNames.h"
-#include "contentgen/PackageNaming.h"
+#include "content/SoundNames.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ void AddEffectSounds(PackCatalog& pack, const PackOptions& options) {
                  {"PREENDTIME", ms}});
     pack.pattern["EFFECTBLOCK"].push_back(row);
     PackageEntry entry;
-    entry.path = "qlnnew/" + EffectPackagePath(id);
+    entry.path = "qlnnew/" + content::EffectSoundPath(std::to_string(id));
     entry.recipe.type = RecipeType::Effect;
     entry.recipe.gmProgram = e.gm;
     entry.recipe.gmKey = e.key;
@@ -157,10 +157,10 @@ void AddPreviews(PackCatalog& pack, const PackOptions& options) {
       entry.prerender = true;
       for (const std::string* name : {&names.kor, &names.eng, &names.jpn}) {
         if (tempoId == style.tempoIds.front()) {
-          entry.path = StylePreviewPath(*name);
+          entry.path = content::PresongPath(*name, content::PresongKind::Style);
           pack.packages.push_back(entry);
         }
-        entry.path = TempoPreviewPath(TempoPreviewText(*name, kTempoBpm[tempoId]));
+        entry.path = content::PresongPath(TempoPreviewText(*name, kTempoBpm[tempoId]), content::PresongKind::Tempo);
         pack.packages.push_back(entry);
       }
     }
@@ -242,7 +242,7 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
                                        {"ISHIT", 1}, {"SORTNUM", 1}, {"TRACK_ID", 10}, {"CHORD_ID", 0},
                                        {"REF_ID", 0}, {"PRESTARTTIME", 0}, {"PREENDTIME", 5000}});
   PackageEntry cheers;
-  cheers.path = "qlnnew/" + EffectPackagePath(590001);
+  cheers.path = "qlnnew/" + content::EffectSoundPath(std::to_string(590001));
   cheers.recipe.type = RecipeType::Effect;
   cheers.recipe.gmProgram = 126;
   cheers.recipe.seconds = 5.0;

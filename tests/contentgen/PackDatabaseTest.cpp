@@ -16,8 +16,11 @@
 #include "content/ContentSchema.h"
 #include "content/CppSQLite3DB.h"
 #include "contentgen/PackBuilder.h"
+#include "contentgen/LyricsLibrary.h"
 #include "contentgen/PackManifest.h"
-#include "contentgen/PackageNaming.h"
+#include "song/SongProtection.h"
+#include "song/SongTextValue.h"
+#include "content/SoundNames.h"
 
 namespace contentgen {
 namespace {
@@ -73,7 +76,7 @@ TEST_F(PackDatabase, EveryTableAndColumnIsPresentAndFilled) {
     const std::string name(table.name);
     // Reading every schema column proves they exist.
     Query("SELECT " + columns + " FROM " + name + " LIMIT 1");
-    const bool mayBeEmpty = name == "SONGPARAMV" || name == "SONGPARAMR" || name == "GFILELIST" || name == "REMAKEFILE";
+    const bool mayBeEmpty = name == "SONGPARAMV" || name == "SONGPARAMR";
     if (!mayBeEmpty) {
       EXPECT_GT(Count("SELECT COUNT(*) FROM " + name), 0) << name;
     }
@@ -134,17 +137,17 @@ TEST_F(PackDatabase, BlocksCoverEveryChordAndResolveToPackages) {
   size_t checked = 0;
   for (const auto& [table, letter] : letters) {
     for (const auto& row : Query("SELECT DISTINCT CASE WHEN REF_ID = 0 THEN ID ELSE REF_ID END FROM " + table)) {
-      const auto recipe = manifest->Find("qlnnew/" + BlockPackagePath(std::stoll(row[0]), letter));
+      const auto recipe = manifest->Find("qlnnew/" + content::BlockSoundPath(std::to_string(std::stoll(row[0])), letter));
       ASSERT_TRUE(recipe) << table << " " << row[0];
       ++checked;
     }
   }
   EXPECT_GT(checked, 1000u);
   for (const auto& row : Query("SELECT ID FROM EFFECTBLOCK")) {
-    EXPECT_TRUE(manifest->Find("qlnnew/" + EffectPackagePath(std::stoll(row[0])))) << row[0];
+    EXPECT_TRUE(manifest->Find("qlnnew/" + content::EffectSoundPath(std::to_string(std::stoll(row[0]))))) << row[0];
   }
-  EXPECT_TRUE(manifest->Find(StylePreviewPath("Rock")));
-  EXPECT_TRUE(manifest->Find(TempoPreviewPath("Rock_140")));
+  EXPECT_TRUE(manifest->Find(content::PresongPath("Rock", content::PresongKind::Style)));
+  EXPECT_TRUE(manifest->Find(content::PresongPath("Rock_140", content::PresongKind::Tempo)));
 }
 
 TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
@@ -183,8 +186,73 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+std::vector<std::string> SplitComma(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(item);
+  return out;
+}
+
+// Every listed starting song is a protected file whose tracks pass the
+// checks the song reader makes against the content database.
+TEST_F(PackDatabase, StartingSongsAreRealArrangementsOfTheirGenre) {
+  const auto files = Query("SELECT GENRE_ID, FILENAME, TEMPOID FROM GFILELIST WHERE EVCODE = 0");
+  ASSERT_GE(files.size(), 4u);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM REMAKEFILE R WHERE FLAG = 4 AND NOT EXISTS (SELECT 1 FROM GFILELIST G WHERE G.FILENAME = R.FILENAME)"), 0);
+  const std::map<std::string, std::string> tables = {{"9", "SONGPARAMD"}, {"11", "SONGPARAMV"}, {"13", "SONGPARAMR"}, {"18", "SONGPARAMF"}};
+  for (const auto& file : files) {
+    const auto text = song::UnprotectSongText(ReadFile(*dir_ / "a" / "rbw" / file[1]));
+    ASSERT_TRUE(text) << file[1];
+    EXPECT_EQ(song::GetSongTextValue("GENERAL", "styleid", "", *text), file[0]);
+    EXPECT_EQ(song::GetSongTextValue("GENERAL", "tempoid", "", *text), file[2]);
+    int parts = 0;
+    while (!song::GetSongTextValue("CODE", "codeid" + std::to_string(parts + 1), "", *text).empty()) ++parts;
+    EXPECT_GE(parts, 8) << file[1];
+    int tracks = 0;
+    for (int n = 1;; ++n) {
+      const std::string section = "TRACK" + std::to_string(n);
+      const std::string track = song::GetSongTextValue(section, "trackid", "", *text);
+      if (track.empty()) break;
+      ++tracks;
+      const std::string variation = song::GetSongTextValue(section, "trackvariationid", "", *text);
+      const std::string tone = song::GetSongTextValue(section, "toneid", "", *text);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION WHERE TRACK_ID = " + track + " AND ID = " + variation), 1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM TONE WHERE TRACK_ID = " + track + " AND PARENT_ID = " + variation + " AND ID = " + tone), 1);
+      const std::string table = tables.count(track) ? tables.at(track) : "SONGPARAMS";
+      const auto ids = SplitComma(song::GetSongTextValue(section, "songids", "", *text));
+      EXPECT_EQ(static_cast<int>(ids.size()), parts) << file[1] << " track " << track;
+      int on = 0;
+      for (const auto& id : ids) {
+        if (id == "0" || id.empty()) continue;
+        ++on;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + table + " WHERE TRACK_ID = " + track + " AND PARENT_ID = " + tone +
+                        " AND CASE WHEN REF_ID = 0 THEN ID = " + id + " ELSE REF_ID = " + id + " END"), 1)
+            << file[1] << " block " << id;
+      }
+      EXPECT_GT(on, 0) << file[1] << " track " << track;
+    }
+    EXPECT_GE(tracks, 5) << file[1];
+    EXPECT_LE(tracks, 10) << file[1];
+  }
+}
+
+TEST_F(PackDatabase, LyricsLibraryHasCategoriesInEveryLanguage) {
+  sqlite3* lyrics = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / kLyricsFileName).c_str(), &lyrics, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(lyrics, "SELECT C.language, COUNT(L.id) FROM lyric_categories C JOIN lyrics L ON L.category_id = C.id GROUP BY C.language", -1, &st, nullptr), SQLITE_OK);
+  std::map<int, int> perLanguage;
+  while (sqlite3_step(st) == SQLITE_ROW) perLanguage[sqlite3_column_int(st, 0)] = sqlite3_column_int(st, 1);
+  sqlite3_finalize(st);
+  sqlite3_close(lyrics);
+  EXPECT_GE(perLanguage[0], 3);
+  EXPECT_GE(perLanguage[1], 8);
+  EXPECT_GE(perLanguage[2], 3);
+}
+
 TEST_F(PackDatabase, SameOptionsGiveTheSamePack) {
-  for (const char* file : {"pattern.dat", "event.dat", "manifest.tsv"}) {
+  for (const char* file : {"pattern.dat", "event.dat", "manifest.tsv", "rbw/rock_140_1.rbw"}) {
     const std::string a = ReadFile(*dir_ / "a" / file);
     EXPECT_FALSE(a.empty()) << file;
     EXPECT_TRUE(a == ReadFile(*dir_ / "b" / file)) << file;

@@ -3,7 +3,6 @@
 
 #include <random>
 
-#include "contentgen/PackageNaming.h"
 #include "contentgen/PackageRecipe.h"
 #include "contentgen/SoundPackageCipher.h"
 #include "platform/Crypto.h"
@@ -51,24 +50,6 @@ TEST(PackageRecipe, RefusesBrokenText) {
                            "block =3"}) {
     EXPECT_FALSE(PackageRecipe::Parse(text)) << text;
   }
-}
-
-uint32_t FolderHash(const std::string& name) {
-  uint32_t h = 0;
-  for (unsigned char c : name) h = h * 65599u + static_cast<uint32_t>(static_cast<int8_t>(c));
-  return h % 1000000u;
-}
-
-TEST(PackageNaming, FollowsTheResolutionRule) {
-  const std::string name = platform::Md5Hex("1234V_ef");
-  const uint32_t r = FolderHash(name);
-  EXPECT_EQ(BlockPackagePath(1234, "V"), std::to_string(r / 1000) + "/" + std::to_string(r % 1000) + "/" + name + ".rbf");
-  EXPECT_EQ(EffectPackagePath(77), HashedPackagePath("77E_ef"));
-  EXPECT_NE(BlockPackagePath(77, "S"), EffectPackagePath(77));
-  EXPECT_EQ(StylePreviewPath("Rock"), "presong/" + platform::Md5Hex("RockN") + ".rbf");
-  EXPECT_EQ(TempoPreviewPath("Rock_110"), "presong/" + platform::Md5Hex("Rock_110T") + ".rbf");
-  // Korean texts are hashed as CP949 bytes.
-  EXPECT_EQ(StylePreviewPath("록"), "presong/" + platform::Md5Hex("\xB7\xCF" "N") + ".rbf");
 }
 
 std::string RandomBytes(size_t n, uint32_t seed) {
