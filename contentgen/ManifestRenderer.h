@@ -22,7 +22,7 @@ class ManifestRenderer {
   // Reads PACK_DIR/manifest.tsv; nullptr with *error when it cannot.
   static std::unique_ptr<ManifestRenderer> Create(const std::filesystem::path& packDir, std::string* error,
                                                   std::string soundFont = kDefaultSoundFont,
-                                                  std::string soundKey = std::string(kDefaultSoundKey));
+                                                  std::string soundKey = std::string(content::kDefaultSoundKey));
 
   bool Knows(std::string_view name) const;
   // The enciphered package; nullopt with `error` for an unknown name or a

@@ -106,6 +106,10 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
 
   const std::string lyrics = Lyrics().size() > 5 ? Lyrics()[5].body : std::string();
   const std::vector<StartingSong> songs = PlanStartingSongs(pack, options.pack, lyrics);
+  // While event.dat is attached the remake list reads its GENRE and
+  // REMAKEFILE instead of the content's, so it carries both.
+  pack.event["GENRE"] = pack.pattern["GENRE"];
+  pack.event["REMAKEFILE"] = pack.pattern["REMAKEFILE"];
 
   for (const auto& [table, rows] : pack.pattern) {
     if (table.rfind("SONGPARAM", 0) == 0) r.blocks += rows.size();
@@ -144,7 +148,7 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
   std::mutex lock;
   std::string firstError;
   const std::string soundFont = options.soundFont.empty() ? kDefaultSoundFont : options.soundFont;
-  const std::string key = options.soundKey.empty() ? std::string(kDefaultSoundKey) : options.soundKey;
+  const std::string key = options.soundKey.empty() ? std::string(content::kDefaultSoundKey) : options.soundKey;
   auto worker = [&] {
     std::string message;
     auto renderer = PackageRenderer::Create(soundFont, &message);

@@ -252,8 +252,6 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
     pack.event["MUBOTCHORD"].push_back({{"ID", chordId}, {"CURRENTID", 0}, {"MATCHGROUP", 1},
                                         {"EV_CODE", pack.eventNumber}});
   }
-  pack.event["GENRE"].push_back({{"GENRE_ID", 27}, {"KOR", "이벤트"}, {"ENG", "Event"}, {"JPN", "イベント"},
-                                 {"TEMPOID", 4}, {"SORTNUM", 99}});
 }
 
 }  // namespace contentgen

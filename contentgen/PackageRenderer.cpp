@@ -70,7 +70,7 @@ std::optional<std::string> PackageRenderer::RenderPackage(const PackageRecipe& r
                                                           std::string* error) {
   auto audio = RenderAudio(recipe, error);
   if (!audio) return std::nullopt;
-  auto package = EncipherSoundPackage(audio->ogg, soundKey);
+  auto package = content::EncipherSoundPackage(audio->ogg, soundKey);
   if (!package && error) *error = "sound key unusable for Blowfish";
   return package;
 }

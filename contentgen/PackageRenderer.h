@@ -11,7 +11,7 @@
 #include "contentgen/BlockMastering.h"
 #include "contentgen/FluidRenderer.h"
 #include "contentgen/PackageRecipe.h"
-#include "contentgen/SoundPackageCipher.h"
+#include "content/SoundPackageCipher.h"
 
 namespace contentgen {
 

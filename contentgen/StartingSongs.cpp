@@ -107,6 +107,55 @@ bool SurvivesUrlUnescape(const std::string& blob) {
   return true;
 }
 
+std::string ProtectForUrl(song::SongDocument& doc, const std::string& title) {
+  const song::SongTextWriteOptions writeOptions;
+  std::string blob;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    doc.header.title = title + std::string(static_cast<size_t>(attempt), ' ');
+    blob = song::ProtectSongText(song::BuildSongText(doc, writeOptions));
+    if (SurvivesUrlUnescape(blob)) break;
+  }
+  doc.header.title = title;
+  return blob;
+}
+
+long long IntCell(const TableRow& row, const std::string& column) {
+  for (const auto& [name, value] : row) {
+    if (name == column) return std::get<long long>(value);
+  }
+  return 0;
+}
+
+// Moves the first track that has an event variation onto it: the event's
+// variation, tone and blocks (which reuse the content audio).
+void MoveTrackToEvent(const PackCatalog& pack, song::SongDocument& doc) {
+  const auto variations = pack.event.find("TRACKVARIATION");
+  const auto tones = pack.event.find("TONE");
+  const auto blocks = pack.event.find("SONGPARAMS");
+  if (variations == pack.event.end() || tones == pack.event.end() || blocks == pack.event.end()) return;
+  for (auto& trackPtr : doc.tracks) {
+    auto* track = dynamic_cast<CData_NormalTrack*>(trackPtr.get());
+    if (!track || track->TrackId() == "9") continue;
+    const long long trackId = std::stoll(track->TrackId());
+    for (const auto& tone : tones->second) {
+      if (IntCell(tone, "TRACK_ID") != trackId) continue;
+      std::map<std::string, std::string> eventBlockOf;
+      for (const auto& block : blocks->second) {
+        if (IntCell(block, "PARENT_ID") == IntCell(tone, "ID")) {
+          eventBlockOf[std::to_string(IntCell(block, "REF_ID"))] = std::to_string(IntCell(block, "ID"));
+        }
+      }
+      track->variationId = std::to_string(IntCell(tone, "PARENT_ID"));
+      track->toneId = std::to_string(IntCell(tone, "ID"));
+      for (auto& item : track->Items()) {
+        const auto mapped = eventBlockOf.find(item->blockId);
+        item->blockId = mapped == eventBlockOf.end() ? "0" : mapped->second;
+      }
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<int> ProgressionChords(const std::string& progression, int tonic) {
@@ -234,12 +283,22 @@ std::vector<StartingSong> PlanStartingSongs(PackCatalog& pack, const PackOptions
           gasa->lyrics = lyricsText;
           doc.tracks.push_back(std::move(gasa));
         }
-        song::SongTextWriteOptions writeOptions;
-        std::string text = song::BuildSongText(doc, writeOptions);
-        out.blob = song::ProtectSongText(text);
-        for (int attempt = 0; attempt < 64 && !SurvivesUrlUnescape(out.blob); ++attempt) {
-          doc.header.title = out.title + std::string(static_cast<size_t>(attempt + 1), ' ');
-          out.blob = song::ProtectSongText(song::BuildSongText(doc, writeOptions));
+        out.blob = ProtectForUrl(doc, out.title);
+        if (songs.empty() && pack.eventNumber > 0) {
+          // The demo event's song: the first song, marked with the event and
+          // its piano moved onto the event's own variation.
+          StartingSong eventSong = out;
+          eventSong.fileName = "event_" + std::to_string(pack.eventNumber) + "_1.rbw";
+          eventSong.title = "Event " + std::to_string(pack.eventNumber);
+          doc.header.eventNo = std::to_string(pack.eventNumber);
+          MoveTrackToEvent(pack, doc);
+          eventSong.blob = ProtectForUrl(doc, eventSong.title);
+          doc.header.eventNo = "0";
+          pack.pattern["GFILELIST"].push_back({{"GENRE_ID", listedGenre},
+                                               {"FILENAME", eventSong.fileName},
+                                               {"TEMPOID", tempoId},
+                                               {"EVCODE", pack.eventNumber}});
+          songs.push_back(eventSong);
         }
         pack.pattern["GFILELIST"].push_back(
             {{"GENRE_ID", listedGenre}, {"FILENAME", out.fileName}, {"TEMPOID", tempoId}, {"EVCODE", 0}});

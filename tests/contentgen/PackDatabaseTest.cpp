@@ -150,6 +150,8 @@ TEST_F(PackDatabase, BlocksCoverEveryChordAndResolveToPackages) {
   EXPECT_TRUE(manifest->Find(content::PresongPath("Rock_140", content::PresongKind::Tempo)));
 }
 
+std::string ReadFile(const fs::path& path);
+
 TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   CppSQLite3DB db;
   db.open((*dir_ / "a" / "pattern.dat").string().c_str());
@@ -176,7 +178,21 @@ TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM TRACKVARIATION E WHERE EXISTS (SELECT 1 FROM content.TRACKVARIATION C WHERE C.ID = E.ID)"), 0);
   EXPECT_GT(count("SELECT COUNT(*) FROM MUBOTCHORD WHERE EV_CODE > 0"), 0);
   EXPECT_GT(count("SELECT COUNT(*) FROM EFFECTBLOCK"), 0);
+  // With event.dat attached the remake list reads its GENRE and REMAKEFILE.
+  EXPECT_GT(count("SELECT COUNT(*) FROM REMAKEFILE R JOIN GENRE G ON R.GENRE_ID = G.GENRE_ID WHERE R.FLAG = 4"), 0);
   sqlite3_close(event);
+
+  // The event's song plays the event's own variation.
+  const auto eventSongs = Query("SELECT FILENAME, EVCODE FROM GFILELIST WHERE EVCODE <> 0");
+  ASSERT_EQ(eventSongs.size(), 1u);
+  const auto text = song::UnprotectSongText(ReadFile(*dir_ / "a" / "rbw" / eventSongs[0][0]));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(song::GetSongTextValue("GENERAL", "event_no", "", *text), eventSongs[0][1]);
+  bool usesEventVariation = false;
+  for (int n = 1; n <= 10; ++n) {
+    usesEventVariation |= song::GetSongTextValue("TRACK" + std::to_string(n), "trackvariationid", "", *text).size() == 6;
+  }
+  EXPECT_TRUE(usesEventVariation);
 }
 
 std::string ReadFile(const fs::path& path) {

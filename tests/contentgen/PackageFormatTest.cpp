@@ -1,11 +1,7 @@
-// Package recipes, names and encipherment.
+// Package recipes: the text the manifest stores for every package.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "contentgen/PackageRecipe.h"
-#include "contentgen/SoundPackageCipher.h"
-#include "platform/Crypto.h"
 
 namespace contentgen {
 namespace {
@@ -50,48 +46,6 @@ TEST(PackageRecipe, RefusesBrokenText) {
                            "block =3"}) {
     EXPECT_FALSE(PackageRecipe::Parse(text)) << text;
   }
-}
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
-TEST(SoundPackageCipher, RoundTripsAroundTheRotationSize) {
-  for (size_t size : {size_t{0}, size_t{5}, size_t{4096}, size_t{12288}, size_t{12289}, size_t{20000}, size_t{65536}}) {
-    const std::string plain = RandomBytes(size, static_cast<uint32_t>(size));
-    const auto package = EncipherSoundPackage(plain);
-    ASSERT_TRUE(package);
-    EXPECT_EQ(package->size() % 8, 0u);
-    EXPECT_EQ(package->size(), (size + 7) / 8 * 8);
-    const auto back = DecipherSoundPackage(*package);
-    ASSERT_TRUE(back);
-    EXPECT_TRUE(back->substr(0, size) == plain) << size;
-    EXPECT_EQ(back->find_first_not_of('\0', size), std::string::npos);
-  }
-}
-
-TEST(SoundPackageCipher, PutsTheEncipheredTailFirst) {
-  const std::string plain = RandomBytes(20000, 9);
-  const auto package = EncipherSoundPackage(plain);
-  ASSERT_TRUE(package);
-  const platform::BlowfishIv zero{};
-  // Chunk 0 is the first 4096 bytes of the last 12288, enciphered alone.
-  const auto first = platform::BlowfishCbcEncrypt(kDefaultSoundKey, zero, plain.substr(20000 - 12288, 4096));
-  EXPECT_TRUE(package->substr(0, 4096) == *first);
-  // Chunk 3 is the head of the file.
-  const auto fourth = platform::BlowfishCbcEncrypt(kDefaultSoundKey, zero, plain.substr(0, 4096));
-  EXPECT_TRUE(package->substr(3 * 4096, 4096) == *fourth);
-  // A package of 12288 bytes or less keeps its order.
-  const std::string small = RandomBytes(12288, 3);
-  const auto smallPackage = EncipherSoundPackage(small);
-  EXPECT_TRUE(smallPackage->substr(0, 4096) == *platform::BlowfishCbcEncrypt(kDefaultSoundKey, zero, small.substr(0, 4096)));
-  // Another key does not give the plain bytes back.
-  EXPECT_TRUE(DecipherSoundPackage(*package, "AnotherSoundKey!")->substr(0, 20000) != plain);
-  // A length that is no multiple of 8 is refused.
-  EXPECT_FALSE(DecipherSoundPackage(package->substr(0, 20001 - 1 - 3)));
 }
 
 }  // namespace

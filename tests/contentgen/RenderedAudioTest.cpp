@@ -43,11 +43,11 @@ class RenderedAudio : public ::testing::Test {
   // Renders, deciphers and decodes like the program will.
   static Decoded Render(const PackageRecipe& recipe, std::string* package = nullptr) {
     std::string error;
-    const auto bytes = renderer_->RenderPackage(recipe, kDefaultSoundKey, &error);
+    const auto bytes = renderer_->RenderPackage(recipe, content::kDefaultSoundKey, &error);
     EXPECT_TRUE(bytes) << error;
     if (!bytes) return {};
     if (package) *package = *bytes;
-    return test::DecodeAudio(*DecipherSoundPackage(*bytes));
+    return test::DecodeAudio(*content::DecipherSoundPackage(*bytes));
   }
 
   static double ChordShare(const Decoded& audio, int chordId) {
