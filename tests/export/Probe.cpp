@@ -1,0 +1,64 @@
+#include "Probe.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace export_test {
+
+double Probe::Duration() const { return std::atof(Field("duration").c_str()); }
+long long Probe::BitRate() const { return std::atoll(Field("bit_rate").c_str()); }
+std::string Probe::Field(const std::string& key) const {
+  auto it = fields.find(key);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+Probe ProbeFile(const std::string& path) {
+  Probe probe;
+  auto result = platform::RunProcess(
+      {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+       "format=duration,bit_rate:format_tags:stream=codec_name,sample_rate,channels:stream_tags",
+       "-of", "default=noprint_wrappers=1", path},
+      platform::ProcessOutput::Capture);
+  if (!result || result->exitCode != 0) return probe;
+  std::istringstream lines(result->output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (platform::StartsWith(key, "TAG:")) {
+      probe.tags[platform::ToLowerAscii(key.substr(4))] = value;
+    } else if (!probe.fields.count(key)) {
+      probe.fields[key] = value;
+    }
+  }
+  probe.ok = true;
+  return probe;
+}
+
+bool WriteToneWave(const std::string& path, double seconds, int sampleRate) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  const sf_count_t frames = static_cast<sf_count_t>(seconds * sampleRate);
+  std::vector<float> samples(static_cast<size_t>(frames) * 2);
+  for (sf_count_t i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / sampleRate;
+    samples[i * 2] = static_cast<float>(0.4 * std::sin(2 * M_PI * 440 * t));
+    samples[i * 2 + 1] = static_cast<float>(0.4 * std::sin(2 * M_PI * 660 * t));
+  }
+  bool ok = sf_writef_float(file, samples.data(), frames) == frames;
+  return sf_close(file) == 0 && ok;
+}
+
+}  // namespace export_test
