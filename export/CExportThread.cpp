@@ -1,0 +1,161 @@
+#include "export/CExportThread.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "export/CExportUISkeleton.h"
+#include "export/ExportMessages.h"
+#include "export/OfflineRender.h"
+#include "export/TemporaryTarget.h"
+#include "export/WaveToSndfile.h"
+#include "export/WaveToWma.h"
+#include "export/WaveTomp3.h"
+#include "platform/Folders.h"
+#include "settings/MessageKeys.h"
+#include "settings/MessageReporter.h"
+
+namespace exporting {
+namespace {
+
+constexpr unsigned kMp3SampleRate = 44100;
+constexpr double kOggQuality = 0.5;
+
+}  // namespace
+
+CExportThread::CExportThread(CExportUISkeleton& request) : request_(request) {}
+
+CExportThread::~CExportThread() { Stop(); }
+
+bool CExportThread::Start() {
+  platform::WorkerThread::Hooks hooks;
+  hooks.onMessage = [this](uint32_t message, uintptr_t, intptr_t) { OnMessage(message); };
+  if (!thread_.Start(std::move(hooks))) return false;
+  return thread_.PostThreadMessage(platform::kThreadStartMessage);
+}
+
+void CExportThread::Stop() {
+  if (!thread_.IsCurrentThread()) thread_.Stop();
+}
+
+void CExportThread::OnMessage(uint32_t message) {
+  if (message == platform::kThreadStartMessage) RunExport();
+}
+
+void CExportThread::RunExport() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(request_.startDelayMs));
+  // The temporary wave is gone before the dialog hears the end.
+  Finish(RenderAndEncode());
+}
+
+uint32_t CExportThread::RenderAndEncode() {
+  std::atomic<int>& runState = request_.RunStateValue();
+  const ExportContext& context = request_.context;
+
+  // The wave goes beside the target: the program folder may not be writable,
+  // and a WAV export then only needs a rename.
+  TemporaryTarget wave(request_.targetPath);
+  if (!context.source || !wave.Create()) return WM_EXPORT_FAILED;
+  RenderRequest render{wave.Path(), ""};
+  if (request_.signal) render.signalPath = platform::JoinPath(context.programFolder, kSignalFileName);
+  RenderOutcome outcome = RenderToWave(*context.source, render, runState, *this);
+  if (outcome == RenderOutcome::SignalMissing && context.messages) {
+    context.messages->ShowErrorMessage(settings::msg::kErrorNoSignalSound, settings::Delivery::Post);
+  }
+  if (outcome == RenderOutcome::SignalMissing || outcome == RenderOutcome::Failed) {
+    runState.store(kRunCancelledOrFailed);
+    return WM_EXPORT_FAILED;
+  }
+  if (outcome == RenderOutcome::Cancelled) {
+    runState.store(kRunEnded);
+    return WM_EXPORT_CANCELLED;
+  }
+
+  EncodeResult result = Encode(wave.Path());
+  if (result == EncodeResult::Done && request_.format == kFormatWav && !wave.Commit()) {
+    result = EncodeResult::Failed;
+  }
+  runState.store(kRunEnded);
+  switch (result) {
+    case EncodeResult::Done: return WM_EXPORT_DONE;
+    case EncodeResult::Skipped: return WM_EXPORT_CANCELLED;
+    case EncodeResult::Failed:
+    case EncodeResult::UnknownFormat: break;
+  }
+  return WM_EXPORT_FAILED;
+}  // the temporary wave is removed here unless it became the WAV result
+
+CExportThread::EncodeResult CExportThread::Encode(const std::string& wave) {
+  const ExportContext& context = request_.context;
+  const EncodeTexts texts{context.songTitle, context.serviceAddress, context.userId, kProductName};
+  std::atomic<int>& runState = request_.RunStateValue();
+  // A step is skipped once cancel was asked; a failed or skipped step marks
+  // the run cancelled-or-failed and the rest are skipped too.
+  EncodeResult result = EncodeResult::Done;
+  auto step = [&](auto&& encode) {
+    if (result != EncodeResult::Done) return;
+    if (!EncoderStepAllowed()) {
+      result = EncodeResult::Skipped;
+    } else if (!encode()) {
+      result = EncodeResult::Failed;
+    }
+    if (result != EncodeResult::Done) runState.store(kRunCancelledOrFailed);
+  };
+  auto mp3 = [&](const std::string& target) {
+    step([&] {
+      SetText("(2/3)...");
+      encoderProgressShown_ = request_.showProgress;
+      return WaveTomp3(target, wave, texts, request_.bitrate, kMp3SampleRate, this);
+    });
+  };
+  auto wma = [&](const std::string& target) {
+    step([&] {
+      SetText(context.siteCode == "QLN" ? "(2/2)..." : "(2/3)...");
+      encoderProgressShown_ = true;
+      return WaveToWma(target, wave, texts, this);
+    });
+  };
+  switch (request_.format) {
+    case kFormatWav: break;
+    case kFormatOgg:
+      step([&] {
+        SetText("(2/3)...");
+        return WaveToOgg(request_.targetPath, wave, texts, kOggQuality, this);
+      });
+      break;
+    case kFormatMp3: mp3(request_.targetPath); break;
+    case kFormatWma: wma(request_.targetPath); break;
+    case kFormatMp3AndWma:
+      mp3(request_.targetPath);
+      wma(request_.secondTargetPath);
+      break;
+    case kFormatFlac:
+      step([&] {
+        SetText("(2/3)...");
+        return WaveToFlac(request_.targetPath, wave, texts, this);
+      });
+      break;
+    default: return EncodeResult::UnknownFormat;
+  }
+  return result;
+}
+
+bool CExportThread::EncoderStepAllowed() const {
+  int state = request_.RunState();
+  return state != kRunCancelAsked && state != kRunCancelledOrFailed;
+}
+
+void CExportThread::Finish(uint32_t message) {
+  request_.EndEvent().Set();
+  request_.Loop().Post(request_.Window(), message);
+}
+
+void CExportThread::SetText(const std::string& text) { request_.SetText(text); }
+
+void CExportThread::SetProgress(long long position, long long range) { request_.SetProgress(position, range); }
+
+void CExportThread::OnEncodeProgress(uint64_t done, uint64_t total) {
+  if (encoderProgressShown_) request_.SetProgress(static_cast<long long>(done), static_cast<long long>(total));
+}
+
+}  // namespace exporting

@@ -1,0 +1,37 @@
+#include "export/CExportUISkeleton.h"
+
+#include "export/CExportThread.h"
+
+namespace exporting {
+
+CExportUISkeleton::CExportUISkeleton(platform::EventLoop& loop, platform::EventLoop::TargetId window)
+    : loop_(loop), window_(window) {}
+
+CExportUISkeleton::~CExportUISkeleton() {
+  if (thread_) {
+    CancelExport();
+    thread_->Stop();
+  }
+}
+
+bool CExportUISkeleton::StartExport() {
+  if (thread_ && thread_->IsRunning() && !endEvent_.IsSet()) return false;
+  if (thread_) thread_->Stop();
+  endEvent_.Reset();
+  runState_.store(kRunStarted);
+  thread_ = std::make_unique<CExportThread>(*this);
+  if (!thread_->Start()) {
+    thread_.reset();
+    endEvent_.Set();
+    return false;
+  }
+  return true;
+}
+
+void CExportUISkeleton::CancelExport() {
+  int expected = runState_.load();
+  while (expected != kRunEnded && !runState_.compare_exchange_weak(expected, kRunCancelAsked)) {
+  }
+}
+
+}  // namespace exporting

@@ -1,0 +1,148 @@
+// A whole export from the dialog's side: start, texts, the result files, the
+// message that reaches the window and the end event.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "Probe.h"
+#include "TempDir.h"
+#include "export/CExportThread.h"
+#include "export/CExportUISkeleton.h"
+#include "export/ExportMessages.h"
+#include "export/SoundBlockSource.h"
+
+namespace exporting {
+namespace {
+
+class TestDialog : public CExportUISkeleton {
+ public:
+  using CExportUISkeleton::CExportUISkeleton;
+  void SetText(const std::string& text) override {
+    std::lock_guard lock(mutex);
+    texts.push_back(text);
+  }
+  void SetProgress(long long position, long long) override {
+    if (cancelAt > 0 && position >= cancelAt) CancelExport();
+  }
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  long long cancelAt = 0;
+};
+
+class CExportThreadTest : public ::testing::Test {
+ protected:
+  CExportThreadTest() {
+    window = loop.AddTarget([this](uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+      received = message;
+      loop.Quit();
+      return 0;
+    });
+    const std::string tone = dir.File("block.wav");
+    EXPECT_TRUE(export_test::WriteToneWave(tone, 1.0));
+    std::ifstream in(tone, std::ios::binary);
+    SoundBlock block;
+    block.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                    std::istreambuf_iterator<char>());
+    RenderPlan plan;
+    plan.renderLengthMs = 1000;
+    plan.fadeLengthMs = 200;
+    source = std::make_unique<SoundBlockSource>(std::vector<SoundBlock>{block}, plan);
+    std::filesystem::create_directory(out);
+    dialog = std::make_unique<TestDialog>(loop, window);
+    dialog->startDelayMs = 0;
+    dialog->signal = false;
+    dialog->context.source = source.get();
+    dialog->context.siteCode = "QLN";
+    dialog->context.userId = "user01";
+    dialog->context.songTitle = "Song";
+    dialog->context.serviceAddress = "http://127.0.0.1/";
+    dialog->context.programFolder = std::string(RIFFBOX_BINARY_DIR) + "/bin";
+  }
+
+  // Runs the export to its message; the message that arrived.
+  uint32_t Export(int format, const std::string& target, const std::string& second = "") {
+    dialog->format = format;
+    dialog->targetPath = target;
+    dialog->secondTargetPath = second;
+    EXPECT_TRUE(dialog->StartExport());
+    loop.Run();
+    EXPECT_TRUE(dialog->EndEvent().IsSet());
+    return received;
+  }
+  std::vector<std::string> OutFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::TempDir dir;
+  std::string out = dir.File("out");
+  platform::EventLoop loop;
+  platform::EventLoop::TargetId window = 0;
+  uint32_t received = 0;
+  std::unique_ptr<SoundBlockSource> source;
+  std::unique_ptr<TestDialog> dialog;
+};
+
+TEST_F(CExportThreadTest, MakesMp3AndWmaFromOneRenderWithTheSiteTexts) {
+  ASSERT_EQ(Export(kFormatMp3AndWma, out + "/song.mp3", out + "/song.wma"), WM_EXPORT_DONE);
+  EXPECT_EQ(dialog->RunState(), kRunEnded);
+  EXPECT_EQ(OutFiles(), (std::vector<std::string>{"song.mp3", "song.wma"}));
+  EXPECT_EQ(export_test::ProbeFile(out + "/song.mp3").Field("codec_name"), "mp3");
+  EXPECT_EQ(export_test::ProbeFile(out + "/song.wma").Field("codec_name"), "wmav2");
+  EXPECT_EQ(export_test::ProbeFile(out + "/song.wma").tags["artist"], "user01");
+  EXPECT_EQ(dialog->texts,
+            (std::vector<std::string>{"Data Checking...", "(1/3)...", "(2/3)...", "(2/2)..."}));
+}
+
+TEST_F(CExportThreadTest, EveryFormatLeavesOnlyItsResult) {
+  struct Case {
+    int format;
+    const char* file;
+    const char* codec;
+  } cases[] = {{kFormatWav, "song.wav", "pcm_s16le"},
+               {kFormatOgg, "song.ogg", "vorbis"},
+               {kFormatMp3, "song.mp3", "mp3"},
+               {kFormatWma, "song.wma", "wmav2"},
+               {kFormatFlac, "song.flac", "flac"}};
+  dialog->signal = true;  // the shipped signal sound in the program folder
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(Export(c.format, out + "/" + c.file), WM_EXPORT_DONE) << c.file;
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{c.file});
+    export_test::Probe probe = export_test::ProbeFile(out + "/" + c.file);
+    EXPECT_EQ(probe.Field("codec_name"), c.codec) << c.file;
+    // The signal (0.35 s) and the song (1 s, plus the last steps).
+    EXPECT_NEAR(probe.Duration(), 1.38, 0.08) << c.file;
+  }
+}
+
+TEST_F(CExportThreadTest, FailuresAndCancelLeaveNoFile) {
+  dialog->signal = true;
+  dialog->context.programFolder = dir.File("no-signal-here");
+  EXPECT_EQ(Export(kFormatWav, out + "/song.wav"), WM_EXPORT_FAILED);
+  EXPECT_TRUE(OutFiles().empty());
+
+  dialog->signal = false;
+  EXPECT_EQ(Export(9, out + "/song.x"), WM_EXPORT_FAILED);
+  EXPECT_TRUE(OutFiles().empty());
+
+  EXPECT_EQ(Export(kFormatMp3, dir.File("missing-folder/song.mp3")), WM_EXPORT_FAILED);
+
+  dialog->bitrate = 100;  // not an MP3 bitrate: the encoder fails
+  EXPECT_EQ(Export(kFormatMp3, out + "/song.mp3"), WM_EXPORT_FAILED);
+  EXPECT_EQ(dialog->RunState(), kRunEnded);
+  EXPECT_TRUE(OutFiles().empty());
+
+  dialog->cancelAt = 300;
+  EXPECT_EQ(Export(kFormatMp3, out + "/song.mp3"), WM_EXPORT_CANCELLED);
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+}  // namespace
+}  // namespace exporting
