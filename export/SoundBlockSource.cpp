@@ -1,14 +1,16 @@
 #include "export/SoundBlockSource.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
+#include "export/DecodedSounds.h"
 #include "sound/System.h"
 
 namespace exporting {
 
-SoundBlockSource::SoundBlockSource(std::vector<SoundBlock> blocks, RenderPlan plan)
-    : blocks_(std::move(blocks)), plan_(std::move(plan)) {
+SoundBlockSource::SoundBlockSource(std::vector<SoundBlock> blocks, RenderPlan plan, DecodeAhead decode)
+    : blocks_(std::move(blocks)), plan_(std::move(plan)), decode_(decode) {
   plan_.blockStartsMs.clear();
   for (const SoundBlock& block : blocks_) {
     plan_.blockStartsMs.push_back(block.startMs);
@@ -19,6 +21,10 @@ SoundBlockSource::SoundBlockSource(std::vector<SoundBlock> blocks, RenderPlan pl
 bool SoundBlockSource::Gather(RenderPlan& plan, const std::atomic<int>& runState, RenderObserver& observer) {
   observer.SetProgress(static_cast<long long>(blocks_.size()), static_cast<long long>(blocks_.size()));
   if (runState.load() == kRunCancelledOrFailed) return false;
+  if (decode_ == DecodeAhead::Yes) {
+    DecodeSharedOnce(blocks_, std::max(1u, std::thread::hardware_concurrency()));
+    decode_ = DecodeAhead::No;
+  }
   plan = plan_;
   return plan.renderLengthMs > 0;
 }

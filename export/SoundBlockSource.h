@@ -25,11 +25,14 @@ struct SoundBlock {
   std::vector<int> effectTypes;
 };
 
+enum class DecodeAhead { No, Yes };
+
 class SoundBlockSource : public RenderSource {
  public:
   // plan's block starts are taken from the blocks; its length, fade and
-  // master levels as given.
-  SoundBlockSource(std::vector<SoundBlock> blocks, RenderPlan plan);
+  // master levels as given. With DecodeAhead::Yes the gather decodes every
+  // distinct sound once on all cores (DecodedSounds.h).
+  SoundBlockSource(std::vector<SoundBlock> blocks, RenderPlan plan, DecodeAhead decode = DecodeAhead::No);
 
   bool Gather(RenderPlan& plan, const std::atomic<int>& runState, RenderObserver& observer) override;
   bool ApplyMasterPreset(sound::System& system, sound::ChannelGroup& master) override;
@@ -48,6 +51,7 @@ class SoundBlockSource : public RenderSource {
   std::vector<sound::Sound*> sounds_;
   std::vector<sound::Dsp*> units_;
   int failedBlocks_ = 0;
+  DecodeAhead decode_;
 };
 
 }  // namespace exporting

@@ -175,6 +175,27 @@ TEST_F(OfflineRenderTest, CancellingRemovesTheWaveAndMarksTheRunCancelled) {
   EXPECT_NE(stat(wave.c_str(), &info), 0);
 }
 
+// Sounds decoded once ahead sound the same as streams decoded while mixing.
+TEST_F(OfflineRenderTest, DecodingAheadChangesNothingHeard) {
+  RenderPlan plan;
+  plan.renderLengthMs = 1000;
+  plan.fadeLengthMs = 100;
+  sound::SharedBytes shared = ToneBytes(0.4);
+  std::vector<SoundBlock> blocks = {Block(shared, 0), Block(shared, 300), Block(ToneBytes(0.2), 700)};
+  SoundBlockSource streamed(blocks, plan);
+  ASSERT_EQ(Render(streamed), RenderOutcome::Rendered);
+  Wave reference = ReadWave(wave);
+  SoundBlockSource decoded(blocks, plan, DecodeAhead::Yes);
+  ASSERT_EQ(Render(decoded), RenderOutcome::Rendered);
+  Wave out = ReadWave(wave);
+  ASSERT_TRUE(reference.ok && out.ok);
+  ASSERT_EQ(out.Frames(), reference.Frames());
+  double worst = 0;
+  for (size_t i = 0; i < out.samples.size(); ++i) worst = std::max(worst, std::fabs(double(out.samples[i] - reference.samples[i])));
+  EXPECT_LT(worst, 3.0 / 32768);
+  EXPECT_GT(out.Rms(350, 400), 0.2);  // the two instances of the shared sound overlap here
+}
+
 TEST_F(OfflineRenderTest, NothingToRenderFails) {
   RenderPlan plan;
   plan.renderLengthMs = 0;
