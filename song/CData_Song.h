@@ -34,10 +34,10 @@ class CData_Song {
   bool IsEmptySlot() const { return blockId.empty() || blockId == "0" || blockId == "OFF"; }
 
   std::string blockId = "0";
-  std::string cellList;                   // cached cell block list
-  std::vector<std::string> candidateIds;  // allowed block ids at this position
+  std::string cellList;                      // cached cell block list
+  std::vector<std::string> candidateIds;     // allowed block ids at this position
   std::vector<std::string> candidateRefIds;  // their REF_ID values, same order
-  int position = 0;                       // start, ms
+  int position = 0;                          // start, ms
   int volume = 1000;
   int masterVolume = 1000;
   int pan = 63;

@@ -10,8 +10,8 @@
 namespace song {
 
 bool DocumentSongBuilder::AddNormalTrack(SongDocument& song, const NormalTrackLoad& load) {
-  auto track = std::make_unique<CData_NormalTrack>(load.trackId, 0, load.volume, load.mute, load.solo, "1",
-                                                   catalog_);
+  auto track =
+      std::make_unique<CData_NormalTrack>(load.trackId, 0, load.volume, load.mute, load.solo, "1", catalog_);
   track->variationId = load.variationId;
   track->variation2Id = load.variation2Id;
   track->toneId = load.toneId;
@@ -33,8 +33,8 @@ bool DocumentSongBuilder::AddNormalTrack(SongDocument& song, const NormalTrackLo
 }
 
 bool DocumentSongBuilder::AddEffectTrack(SongDocument& song, const EffectTrackLoad& load) {
-  auto track = std::make_unique<CData_NormalTrack>(std::string(kEffectTrackId), CData_Track::kEffectOrRecordKind,
-                                                   load.volume, load.mute, load.solo, "1");
+  auto track = std::make_unique<CData_NormalTrack>(
+      std::string(kEffectTrackId), CData_Track::kEffectOrRecordKind, load.volume, load.mute, load.solo, "1");
   track->fxId = load.fxId;
   track->trackName = load.trackName;
   for (const EffectItemLoad& itemLoad : load.items) {
@@ -50,8 +50,8 @@ bool DocumentSongBuilder::AddEffectTrack(SongDocument& song, const EffectTrackLo
 bool DocumentSongBuilder::AddGasaTrack(SongDocument& song, const GasaTrackLoad& load) {
   for (const auto& existing : song.tracks)
     if (existing->IsGasa()) return false;
-  auto track = std::make_unique<CData_GasaTrack>(std::string(kGasaTrackId), CData_Track::kGasaKind, "1000", "0",
-                                                 "0", "1");
+  auto track = std::make_unique<CData_GasaTrack>(std::string(kGasaTrackId), CData_Track::kGasaKind, "1000",
+                                                 "0", "0", "1");
   track->trackName = load.trackName;
   track->lyrics = load.lyrics;
   song.tracks.push_back(std::move(track));
@@ -59,8 +59,8 @@ bool DocumentSongBuilder::AddGasaTrack(SongDocument& song, const GasaTrackLoad& 
 }
 
 bool DocumentSongBuilder::AddRecordTrack(SongDocument& song, const RecordTrackLoad& load) {
-  auto track = std::make_unique<CData_NormalTrack>(std::string(kRecordTrackId), CData_Track::kEffectOrRecordKind,
-                                                   load.volume, load.mute, load.solo, "1");
+  auto track = std::make_unique<CData_NormalTrack>(
+      std::string(kRecordTrackId), CData_Track::kEffectOrRecordKind, load.volume, load.mute, load.solo, "1");
   track->fxId = load.fxId;
   track->trackName = load.trackName;
   // A section without a file name describes a record track with no take.

@@ -7,8 +7,8 @@
 namespace song {
 
 // Codes of the song file messages.
-inline constexpr int kMessageMissingValue = 1005;   // error, state 5000, "sectionname=%s, key=%s"
-inline constexpr int kMessageOldVersion = 1015;     // cannot decrypt or version below 970
+inline constexpr int kMessageMissingValue = 1005;  // error, state 5000, "sectionname=%s, key=%s"
+inline constexpr int kMessageOldVersion = 1015;    // cannot decrypt or version below 970
 inline constexpr int kMessageForeignService = 1025;
 inline constexpr int kMessageFileNotReadable = 5001;  // error with the path as text
 inline constexpr int kStateNone = 5000;

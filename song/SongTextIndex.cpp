@@ -78,7 +78,8 @@ size_t SongTextIndex::FindKeyLine(const std::string& key, size_t begin, size_t e
   return std::string_view::npos;
 }
 
-std::string SongTextIndex::Value(std::string_view section, std::string_view key, std::string_view defaultValue) {
+std::string SongTextIndex::Value(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) {
   const std::string name = platform::ToUpperAscii(section);
   const std::string lowerKey = platform::ToLowerAscii(key);
   const bool indexable = name.size() <= kMaxIndexedName && lowerKey.size() <= kMaxIndexedName &&

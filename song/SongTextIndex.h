@@ -37,8 +37,8 @@ class SongTextIndex {
   std::string Hand(std::string_view value, std::string_view defaultValue);
 
   std::string_view text_;
-  std::vector<Entry> headers_;      // every "[name]" with a short name free of brackets
-  std::vector<Entry> keyLines_;     // every "\nkey=" with a short key free of '\n'
+  std::vector<Entry> headers_;       // every "[name]" with a short name free of brackets
+  std::vector<Entry> keyLines_;      // every "\nkey=" with a short key free of '\n'
   std::vector<size_t> sectionEnds_;  // every "\r\n["
   size_t budget_;
 };

@@ -168,8 +168,8 @@ void SongTextLoader::LoadGeneral(SongDocument& song, SongTextIndex& text) {
 
   const std::string currentEffectFade =
       header.EffectFadeOutSec() != 0.0 ? FormatFixed6(header.EffectFadeOutSec() * 1000.0) : "0";
-  header.SetEffectFadeOutSec(ParseLeadingInt32(Value(text, kGeneral, "effect_fadeout_time", currentEffectFade)) /
-                             1000.0);
+  header.SetEffectFadeOutSec(
+      ParseLeadingInt32(Value(text, kGeneral, "effect_fadeout_time", currentEffectFade)) / 1000.0);
 
   std::string masterDsp = Value(text, kGeneral, "master_dsp_id");
   header.masterDspId = masterDsp.empty() || platform::ParseDecimal(masterDsp) ? masterDsp : "";
@@ -228,7 +228,8 @@ void SongTextLoader::LoadNormalTracks(SongDocument& song, SongTextIndex& text) {
     }
     // Effect, record and lyrics tracks have their own sections and classes.
     if (!IsNormalTrackId(track.trackId)) continue;
-    if (!IsCatalogId(track.trackId) || !IsCatalogId(track.variationId) || !IsCatalogId(track.toneId)) continue;
+    if (!IsCatalogId(track.trackId) || !IsCatalogId(track.variationId) || !IsCatalogId(track.toneId))
+      continue;
     if (!track.variation2Id.empty() && !IsCatalogId(track.variation2Id)) continue;
     if (!content.VariationExists(track.trackId, track.variationId)) continue;
     if (!content.ToneExists(track.trackId, track.variationId, track.toneId)) continue;
@@ -249,7 +250,8 @@ bool SongTextLoader::LoadEffectTrack(SongDocument& song, SongTextIndex& text, co
                                      bool legacy) {
   EffectTrackLoad track;
   track.volume = Value(text, section, "volume");
-  if (track.volume.empty()) return legacy;  // an empty legacy section is skipped, a numbered one ends the list
+  if (track.volume.empty())
+    return legacy;  // an empty legacy section is skipped, a numbered one ends the list
   track.mute = Value(text, section, "mute", "0");
   track.solo = Value(text, section, "solo", "0");
   track.trackName = platform::Trim(Value(text, section, "trackname"));

@@ -48,7 +48,8 @@ class SongTextLoader {
 
   // data is UTF-8 song text or, with TextOrProtected, possibly a protected
   // blob (recognised by file_version not being visible in it).
-  SongLoadStatus LoadSongText(SongDocument& song, std::string_view data, SongDataForm form, ServiceCheck check);
+  SongLoadStatus LoadSongText(SongDocument& song, std::string_view data, SongDataForm form,
+                              ServiceCheck check);
 
   const SongLoadServices& Services() const { return services_; }
 

@@ -135,7 +135,8 @@ void WriteGasaTrack(TextOut& out, const CData_Track& track) {
 
 void WriteRecordTrack(TextOut& out, const CData_Track& track, size_t number, int slotNumber) {
   const auto& items = track.Items();
-  const auto* firstTake = items.empty() ? nullptr : dynamic_cast<const CData_RecordSong*>(items.front().get());
+  const auto* firstTake =
+      items.empty() ? nullptr : dynamic_cast<const CData_RecordSong*>(items.front().get());
   out.Section(Numbered("RECORDTRACK", number));
   out.Value("volume", track.Volume());
   out.Value("mute", track.mute ? 1 : 0);

@@ -16,15 +16,24 @@ TrackKind TrackKindOf(std::string_view trackId) {
 
 std::string_view TrackKindName(TrackKind kind) {
   switch (kind) {
-    case TrackKind::Effect: return "effect";
-    case TrackKind::Gasa: return "gasa";
-    case TrackKind::Theme: return "theme";
-    case TrackKind::Record: return "record";
-    case TrackKind::Drum: return "drum";
-    case TrackKind::Vocal: return "vocal";
-    case TrackKind::Rap: return "rap";
-    case TrackKind::FxInst: return "fx_inst";
-    case TrackKind::General: return "general";
+    case TrackKind::Effect:
+      return "effect";
+    case TrackKind::Gasa:
+      return "gasa";
+    case TrackKind::Theme:
+      return "theme";
+    case TrackKind::Record:
+      return "record";
+    case TrackKind::Drum:
+      return "drum";
+    case TrackKind::Vocal:
+      return "vocal";
+    case TrackKind::Rap:
+      return "rap";
+    case TrackKind::FxInst:
+      return "fx_inst";
+    case TrackKind::General:
+      return "general";
   }
   return "general";
 }
@@ -33,15 +42,22 @@ std::string_view TrackKindName(std::string_view trackId) { return TrackKindName(
 
 std::string_view BlockTableLetter(std::string_view trackId) {
   switch (TrackKindOf(trackId)) {
-    case TrackKind::Drum: return "D";
-    case TrackKind::Effect: return "E";
-    case TrackKind::Vocal: return "V";
-    case TrackKind::Rap: return "R";
-    case TrackKind::FxInst: return "F";
+    case TrackKind::Drum:
+      return "D";
+    case TrackKind::Effect:
+      return "E";
+    case TrackKind::Vocal:
+      return "V";
+    case TrackKind::Rap:
+      return "R";
+    case TrackKind::FxInst:
+      return "F";
     case TrackKind::Record:
-    case TrackKind::Gasa: return "";
+    case TrackKind::Gasa:
+      return "";
     case TrackKind::Theme:
-    case TrackKind::General: return "S";
+    case TrackKind::General:
+      return "S";
   }
   return "S";
 }

@@ -18,10 +18,11 @@
 namespace {
 
 std::string LargeSong() {
-  std::string text = "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\ntitle=Bench\r\nstyleid=1\r\ntempoid=3\r\n[CODE]\r\n";
+  std::string text =
+      "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\ntitle=Bench\r\nstyleid=1\r\ntempoid=3\r\n[CODE]\r\n";
   for (int i = 1; i <= 30; ++i)
-    text += "codeid" + std::to_string(i) + "=" + std::to_string(i % 12 + 1) + "\r\ncodetext" + std::to_string(i) +
-            "=C\r\ncodetype" + std::to_string(i) + "=\r\n";
+    text += "codeid" + std::to_string(i) + "=" + std::to_string(i % 12 + 1) + "\r\ncodetext" +
+            std::to_string(i) + "=C\r\ncodetype" + std::to_string(i) + "=\r\n";
   for (int t = 1; t <= 40; ++t) {
     std::string ids, volumes;
     for (int i = 1; i <= 30; ++i) {
@@ -30,8 +31,8 @@ std::string LargeSong() {
     }
     text += "[TRACK" + std::to_string(t) + "]\r\ntrackid=" + std::to_string(t + 20) +
             "\r\ntrackvariationid=5\r\nvolume=800\r\npan=63\r\nmastervolume=1000\r\nmute=0\r\nsolo=0\r\n"
-            "toneid=50\r\ntrackfxid=0\r\nsongids=" + ids + "\r\nsongmastervolume=" + volumes +
-            "\r\nsongvolume=" + volumes + "\r\n";
+            "toneid=50\r\ntrackfxid=0\r\nsongids=" +
+            ids + "\r\nsongmastervolume=" + volumes + "\r\nsongvolume=" + volumes + "\r\n";
   }
   for (int e = 0; e < 3; ++e) {
     text += "[EFFECTTRACK" + std::to_string(e) + "]\r\nvolume=1000\r\nmute=0\r\nsolo=0\r\ntrackfxid=0\r\n";
@@ -43,7 +44,8 @@ std::string LargeSong() {
 }
 
 std::string ManyEffectItems() {
-  std::string text = "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n[EFFECTTRACK0]\r\nvolume=1000\r\n";
+  std::string text =
+      "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n[EFFECTTRACK0]\r\nvolume=1000\r\n";
   for (int j = 1; j <= 20000; ++j)
     text += "id" + std::to_string(j) + "=7\r\npos" + std::to_string(j) + "=" + std::to_string(j) +
             ".5\r\neffectitemvolume" + std::to_string(j) + "=1000\r\n";
@@ -70,7 +72,9 @@ class Silent : public song::SongMessages {
  public:
   void ShowErrorMessage(const std::string&, const std::string&) override {}
   void ShowServiceError(const std::string&, int, int) override {}
-  std::string LookupMessage(const std::string&, const std::string&, const std::string& d) override { return d; }
+  std::string LookupMessage(const std::string&, const std::string&, const std::string& d) override {
+    return d;
+  }
 };
 
 class Qln : public song::SongSession {

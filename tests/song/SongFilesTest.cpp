@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -25,9 +24,8 @@ using testing::ElementsAre;
 class SongFilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("riffbox_song_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("riffbox_song_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     songtest::FillHeader(song_, 2);
@@ -226,7 +224,8 @@ TEST_F(SongFilesTest, TrackListPayloadAddsInstrumentTracks) {
   song::SongDocument doc;
   doc.AppendPart("1", "C", "");
   doc.AppendPart("2", "G", "");
-  opener.OpenSongDocument(doc, "[/TRACKINFOLOAD/]3,21,40,700,800|9,31,63,500,1000|3,22,1,1,1|3,21,1|x,21,1,1,1|");
+  opener.OpenSongDocument(doc,
+                          "[/TRACKINFOLOAD/]3,21,40,700,800|9,31,63,500,1000|3,22,1,1,1|3,21,1|x,21,1,1,1|");
   ASSERT_EQ(doc.tracks.size(), 2u);
   const auto& first = static_cast<const CData_NormalTrack&>(*doc.tracks[0]);
   EXPECT_EQ(first.toneId, "210");

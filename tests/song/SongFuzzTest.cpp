@@ -25,9 +25,26 @@ std::string SeedText() {
 }
 
 // Pieces that steer mutations towards the reader's structure.
-const char* const kTokens[] = {"\r\n", "[", "]", "=", ",", "\\n", "0.", "[TRACK1]", "[EFFECTTRACK]",
-                               "[GASATRACK1]", "[RECORDTRACK1]", "[CODE]", "\nsongids=", "\npos1=",
-                               "999999999999999999999", "-1", "1e308", "\xff\xfe", "\xed\xa0\x80", "%"};
+const char* const kTokens[] = {"\r\n",
+                               "[",
+                               "]",
+                               "=",
+                               ",",
+                               "\\n",
+                               "0.",
+                               "[TRACK1]",
+                               "[EFFECTTRACK]",
+                               "[GASATRACK1]",
+                               "[RECORDTRACK1]",
+                               "[CODE]",
+                               "\nsongids=",
+                               "\npos1=",
+                               "999999999999999999999",
+                               "-1",
+                               "1e308",
+                               "\xff\xfe",
+                               "\xed\xa0\x80",
+                               "%"};
 
 std::string Mutate(std::string text, std::mt19937& rng) {
   const int edits = 1 + static_cast<int>(rng() % 8);
@@ -63,9 +80,15 @@ TEST(SongReaderRobustness, RandomMutatedAndTruncatedInputIsRefusedOrRead) {
   for (; rounds < 3000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
     std::string input;
     switch (rounds % 4) {
-      case 0: input = Mutate(seed, rng); break;
-      case 1: input = Mutate(blob, rng); break;
-      case 2: input = seed.substr(0, rng() % (seed.size() + 1)); break;
+      case 0:
+        input = Mutate(seed, rng);
+        break;
+      case 1:
+        input = Mutate(blob, rng);
+        break;
+      case 2:
+        input = seed.substr(0, rng() % (seed.size() + 1));
+        break;
       case 3: {
         input.resize(rng() % 600);
         for (char& c : input) c = static_cast<char>(rng());

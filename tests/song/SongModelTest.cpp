@@ -20,10 +20,10 @@ TEST(TrackKind, IdsMapToKindsNamesAndBlockTables) {
     bool normal;
   };
   const Case cases[] = {
-      {"10", "effect", "E", false}, {"15", "gasa", "", false},  {"17", "theme", "S", true},
-      {"14", "record", "", false},  {"9", "drum", "D", true},   {"11", "vocal", "V", true},
+      {"10", "effect", "E", false}, {"15", "gasa", "", false},    {"17", "theme", "S", true},
+      {"14", "record", "", false},  {"9", "drum", "D", true},     {"11", "vocal", "V", true},
       {"13", "rap", "R", true},     {"18", "fx_inst", "F", true}, {"12", "general", "S", true},
-      {"1", "general", "S", true},  {"", "general", "S", true},  {"09", "general", "S", true},
+      {"1", "general", "S", true},  {"", "general", "S", true},   {"09", "general", "S", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -149,8 +149,8 @@ TEST(CDataTrack, TrackOwnsItemsButNotItsCatalogEntry) {
       item->playback = std::make_unique<CountedPlayback>(destroyed);
       track->AddItem(std::move(item));
     }
-    track->AddItem(std::make_unique<CData_EffectSong>("5"))
-        .playback = std::make_unique<CountedPlayback>(destroyed);
+    track->AddItem(std::make_unique<CData_EffectSong>("5")).playback =
+        std::make_unique<CountedPlayback>(destroyed);
   }
   EXPECT_EQ(destroyed, 4);
   // The entry is still the catalog's: reading it after the track is gone is fine.
@@ -234,7 +234,8 @@ TEST(SongDocument, ClearRemovesPartsAndTracksButKeepsTheHeader) {
   song::SongDocument doc;
   doc.header.title = "kept";
   doc.AppendPart("1", "C", "");
-  doc.tracks.push_back(std::make_unique<CData_GasaTrack>("15", CData_Track::kGasaKind, "1000", "0", "0", "1"));
+  doc.tracks.push_back(
+      std::make_unique<CData_GasaTrack>("15", CData_Track::kGasaKind, "1000", "0", "0", "1"));
   doc.ClearPartsAndTracks();
   EXPECT_TRUE(doc.parts.empty());
   EXPECT_TRUE(doc.tracks.empty());

@@ -79,7 +79,8 @@ TEST(SongProtection, BuffersShorterThanTheDigestAreRefused) {
 }
 
 TEST(SongProtection, PassPhraseIsASettingWithTheSharedDefault) {
-  const auto path = std::filesystem::temp_directory_path() / ("riffbox_pass_" + std::to_string(::getpid()) + ".ini");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("riffbox_pass_" + std::to_string(::getpid()) + ".ini");
   platform::IniFile config(path.string());
   EXPECT_EQ(song::SongPassPhrase(config), song::kDefaultSongPassPhrase);  // no file
   std::ofstream(path) << "[SONGFILE]\nPassPhrase=\n";

@@ -20,7 +20,8 @@ CData_NormalTrack& AddInstrumentTrack(song::SongDocument& song, const std::strin
 }
 
 CData_NormalTrack& AddEffectTrack(song::SongDocument& song, const std::string& name) {
-  auto track = std::make_unique<CData_NormalTrack>("10", CData_Track::kEffectOrRecordKind, "700", "1", "0", "1");
+  auto track =
+      std::make_unique<CData_NormalTrack>("10", CData_Track::kEffectOrRecordKind, "700", "1", "0", "1");
   track->trackName = name;
   track->fxId = 3;
   CData_NormalTrack& ref = *track;
@@ -48,7 +49,8 @@ CData_GasaTrack& AddGasaTrack(song::SongDocument& song, const std::string& name,
 
 CData_NormalTrack& AddRecordTrack(song::SongDocument& song, const std::string& name, const std::string& file,
                                   double length, int positionMs) {
-  auto track = std::make_unique<CData_NormalTrack>("14", CData_Track::kEffectOrRecordKind, "900", "0", "1", "1");
+  auto track =
+      std::make_unique<CData_NormalTrack>("14", CData_Track::kEffectOrRecordKind, "900", "0", "1", "1");
   track->trackName = name;
   track->fxId = 0;
   auto take = std::make_unique<CData_RecordSong>();

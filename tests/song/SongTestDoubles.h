@@ -29,11 +29,13 @@ class FakeContent : public song::SongContentCheck {
     calls.push_back("variation " + trackId + " " + variationId);
     return !missingVariations.count(variationId);
   }
-  bool ToneExists(const std::string& trackId, const std::string& variationId, const std::string& toneId) override {
+  bool ToneExists(const std::string& trackId, const std::string& variationId,
+                  const std::string& toneId) override {
     calls.push_back("tone " + trackId + " " + variationId + " " + toneId);
     return !missingTones.count(toneId);
   }
-  bool BlockExists(const std::string& trackId, const std::string& toneId, const std::string& blockId) override {
+  bool BlockExists(const std::string& trackId, const std::string& toneId,
+                   const std::string& blockId) override {
     calls.push_back("block " + trackId + " " + toneId + " " + blockId);
     return !missingBlocks.count(blockId);
   }
@@ -42,11 +44,14 @@ class FakeContent : public song::SongContentCheck {
     return it == firstTones.end() ? "" : it->second;
   }
   std::string BpmOfTempo(const std::string& tempoId) override {
-    static const std::map<std::string, std::string> kTempos = {{"1", "75"}, {"2", "90"}, {"3", "110"}, {"4", "140"}};
+    static const std::map<std::string, std::string> kTempos = {
+        {"1", "75"}, {"2", "90"}, {"3", "110"}, {"4", "140"}};
     auto it = kTempos.find(tempoId);
     return it == kTempos.end() ? "" : it->second;
   }
-  std::string KeyName(const std::string& keyId) override { return keyId == "1" ? "D" : keyId == "2" ? "G" : ""; }
+  std::string KeyName(const std::string& keyId) override {
+    return keyId == "1" ? "D" : keyId == "2" ? "G" : "";
+  }
 
   std::set<std::string> missingVariations, missingTones, missingBlocks;
   std::map<std::string, std::string> firstTones;
@@ -55,7 +60,9 @@ class FakeContent : public song::SongContentCheck {
 
 class RecordingMessages : public song::SongMessages {
  public:
-  void ShowErrorMessage(const std::string& key, const std::string&) override { shown.push_back("message " + key); }
+  void ShowErrorMessage(const std::string& key, const std::string&) override {
+    shown.push_back("message " + key);
+  }
   void ShowServiceError(const std::string& extra, int code, int state) override {
     shown.push_back("error " + std::to_string(code) + " " + std::to_string(state) + " " + extra);
   }

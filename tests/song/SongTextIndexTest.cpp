@@ -10,9 +10,9 @@ namespace {
 
 // Texts made of the pieces that matter to the look-up rules, in random order.
 std::string RandomText(std::mt19937& rng) {
-  static const char* const kPieces[] = {"\r\n", "\n", "\r", "[", "]", "=", "[A]", "[B]", "[A1]", "[a]",
-                                        "\nk=", "\nk1=", "\nK=", "\nkk=", "k", "=v", "x", "\r\n[", "[A",
-                                        "\n=", "[]", "[[A]]", "\r\nk=1\r\n", "\nk=\r\n"};
+  static const char* const kPieces[] = {
+      "\r\n", "\n",    "\r", "[",  "]", "=",     "[A]", "[B]", "[A1]", "[a]",   "\nk=",        "\nk1=",
+      "\nK=", "\nkk=", "k",  "=v", "x", "\r\n[", "[A",  "\n=", "[]",   "[[A]]", "\r\nk=1\r\n", "\nk=\r\n"};
   std::string text;
   const int pieces = static_cast<int>(rng() % 40);
   for (int i = 0; i < pieces; ++i) text += kPieces[rng() % std::size(kPieces)];
@@ -28,7 +28,8 @@ TEST(SongTextIndex, AnswersExactlyLikeTheDirectLookup) {
     song::SongTextIndex index(text);
     for (const char* section : sections) {
       for (const char* key : keys) {
-        ASSERT_EQ(index.Value(section, key, "<default>"), song::GetSongTextValue(section, key, "<default>", text))
+        ASSERT_EQ(index.Value(section, key, "<default>"),
+                  song::GetSongTextValue(section, key, "<default>", text))
             << "section " << section << " key " << key << " text " << testing::PrintToString(text);
       }
     }
@@ -38,7 +39,8 @@ TEST(SongTextIndex, AnswersExactlyLikeTheDirectLookup) {
 TEST(SongTextIndex, ALargeSongLoadsInOnePass) {
   // 20000 effect items: looking each key up by scanning the text took
   // minutes; the index reads it at once.
-  std::string text = "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n[EFFECTTRACK0]\r\nvolume=900\r\n";
+  std::string text =
+      "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n[EFFECTTRACK0]\r\nvolume=900\r\n";
   for (int j = 1; j <= 20000; ++j)
     text += "id" + std::to_string(j) + "=5\r\npos" + std::to_string(j) + "=" + std::to_string(j) + ".5\r\n";
   songtest::LoaderRig rig;

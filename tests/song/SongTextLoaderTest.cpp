@@ -33,9 +33,10 @@ TEST(LoadSongText, RefusalsAreShownAndLeaveTheSongInHand) {
     const char* shown;
   };
   const Case cases[] = {
-      {"no version", "[GENERAL]\r\nuserid=u\r\nstyleid=1\r\n", SongLoadStatus::NotDecryptable, "message 1015"},
-      {"version 969", "[GENERAL]\r\nfile_version=969\r\nuserid=u\r\nstyleid=1\r\n", SongLoadStatus::OldVersion,
+      {"no version", "[GENERAL]\r\nuserid=u\r\nstyleid=1\r\n", SongLoadStatus::NotDecryptable,
        "message 1015"},
+      {"version 969", "[GENERAL]\r\nfile_version=969\r\nuserid=u\r\nstyleid=1\r\n",
+       SongLoadStatus::OldVersion, "message 1015"},
       {"foreign service", "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\nservicename=SORA\r\n",
        SongLoadStatus::ForeignService, "message 1025"},
       {"no user", "[GENERAL]\r\nfile_version=970\r\nuserid=\r\nstyleid=1\r\n", SongLoadStatus::MissingUserId,
@@ -87,7 +88,8 @@ TEST(LoadSongText, VersionsAndServiceNames) {
   songtest::LoaderRig rig;
   rig.session.site.siteCode = "QLNENG";
   song::SongDocument doc;
-  EXPECT_EQ(rig.Load(doc, "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n"), SongLoadStatus::Loaded);
+  EXPECT_EQ(rig.Load(doc, "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n"),
+            SongLoadStatus::Loaded);
 }
 
 TEST(LoadSongText, GeneralValuesAndTheirDefaults) {
@@ -109,14 +111,14 @@ TEST(LoadSongText, GeneralValuesAndTheirDefaults) {
   EXPECT_DOUBLE_EQ(h.EffectFadeOutSec(), 2.0);
   EXPECT_EQ(h.masterDspId, "");
   EXPECT_EQ(h.eventNo, "");
-  EXPECT_THAT(rig.view.events,
-              ElementsAre("open", "title Hello", "key 1 D", "fadeout 3", "close"));
+  EXPECT_THAT(rig.view.events, ElementsAre("open", "title Hello", "key 1 D", "fadeout 3", "close"));
 
   songtest::LoaderRig rig2;
   song::SongDocument doc2;
-  ASSERT_EQ(rig2.Load(doc2, "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\nmastervolume=1400\r\n"
-                            "fadeout_time=12\r\neffect_fadeout_time=4000\r\ntempoid=x\r\nevent_no=5;drop\r\n"
-                            "track_delete=OFF\r\n"),
+  ASSERT_EQ(rig2.Load(doc2,
+                      "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\nmastervolume=1400\r\n"
+                      "fadeout_time=12\r\neffect_fadeout_time=4000\r\ntempoid=x\r\nevent_no=5;drop\r\n"
+                      "track_delete=OFF\r\n"),
             SongLoadStatus::Loaded);
   EXPECT_EQ(doc2.header.MasterVolume(), 1000);
   EXPECT_EQ(doc2.header.FadeOutBars(), 8);
@@ -165,7 +167,8 @@ TEST(LoadSongText, PartsAndNormalTrackDefaults) {
   EXPECT_EQ(track.Items()[1]->blockId, "0");
   EXPECT_EQ(track.Items()[0]->volume, 10);
   EXPECT_EQ(track.Items()[2]->volume, 1000);
-  EXPECT_THAT(rig.content.calls, ElementsAre("variation 3 21", "tone 3 21 210", "block 3 210 1", "block 3 210 3"));
+  EXPECT_THAT(rig.content.calls,
+              ElementsAre("variation 3 21", "tone 3 21 210", "block 3 210 1", "block 3 210 3"));
 }
 
 class PianoCatalog : public song::TrackCatalog {
@@ -214,19 +217,18 @@ TEST(LoadSongText, InvalidTracksAreSkipped) {
   const std::string track = "[TRACK%d]\r\ntrackid=%s\r\ntrackvariationid=%s\r\ntoneid=%s\r\nsongids=%s\r\n";
   std::string text = kGeneral;
   const char* rows[][4] = {
-      {"3", "", "2", ""},         // 1: no variation: reported
-      {"3", "1", "", ""},         // 2: no tone: reported
-      {"3", "66", "2", ""},       // 3: unknown variation
-      {"3", "1", "77", ""},       // 4: unknown tone
-      {"3", "1", "2", "5,88"},    // 5: unknown block
-      {"3", "1", "2", "5,x"},     // 6: block id not a number
-      {"3 ", "1", "2", ""},       // 7: track id not a number
-      {"15", "1", "2", ""},       // 8: a lyrics id has no place in a TRACK section
-      {"9", "1", "2", "0,,5"},    // 9: fine
+      {"3", "", "2", ""},       // 1: no variation: reported
+      {"3", "1", "", ""},       // 2: no tone: reported
+      {"3", "66", "2", ""},     // 3: unknown variation
+      {"3", "1", "77", ""},     // 4: unknown tone
+      {"3", "1", "2", "5,88"},  // 5: unknown block
+      {"3", "1", "2", "5,x"},   // 6: block id not a number
+      {"3 ", "1", "2", ""},     // 7: track id not a number
+      {"15", "1", "2", ""},     // 8: a lyrics id has no place in a TRACK section
+      {"9", "1", "2", "0,,5"},  // 9: fine
   };
   int n = 0;
-  for (auto& row : rows)
-    text += platform::Format(track.c_str(), ++n, row[0], row[1], row[2], row[3]);
+  for (auto& row : rows) text += platform::Format(track.c_str(), ++n, row[0], row[1], row[2], row[3]);
   ASSERT_EQ(rig.Load(doc, text), SongLoadStatus::Loaded);
   ASSERT_EQ(doc.tracks.size(), 1u);
   EXPECT_EQ(doc.tracks[0]->TrackId(), "9");
@@ -240,7 +242,8 @@ TEST(LoadSongText, EffectTracksIncludingTheLegacySection) {
   const std::string text = WithGeneral(
       "[EFFECTTRACK]\r\nvolume=500\r\ntrackname=  \r\nid1=3\r\npos1=0.5\r\n"
       "[EFFECTTRACK0]\r\nvolume=600\r\nmute=1\r\ntrackname=Bangs\r\ntrackfxid=4\r\n"
-      "id1=7\r\npos1=1.2345\r\neffectitemvolume1=250\r\nid2=x\r\npos2=1\r\nid3=8\r\npos3=\r\nid4=9\r\npos4=3\r\n"
+      "id1=7\r\npos1=1.2345\r\neffectitemvolume1=250\r\nid2=x\r\npos2=1\r\nid3=8\r\npos3=\r\nid4=9\r\npos4="
+      "3\r\n"
       "[EFFECTTRACK1]\r\nvolume=\r\n[EFFECTTRACK2]\r\nvolume=100\r\n");
   ASSERT_EQ(rig.Load(doc, text), SongLoadStatus::Loaded);
   ASSERT_EQ(doc.tracks.size(), 2u);

@@ -21,16 +21,13 @@ TEST(GetSongTextValue, FollowsTheStoredFormatsLookupRules) {
     const char* expected;
   };
   const Case cases[] = {
-      {"general", "TITLE", "Song"},   // section upper-cased, key lower-cased
-      {"GENERAL", "empty", ""},       // present but empty is not the default
-      {"GENERAL", "missing", "dflt"},
-      {"GENERAL", "key", "dflt"},      // "xkey" does not start with the key
-      {"GENERAL", "note", "dflt"},     // not at the start of a line
-      {"GENERAL", "trackid", "dflt"},  // a later section's key is not read
-      {"TRACK1", "trackid", "3"},      // the first occurrence of the section counts
-      {"TRACK1", "volume", "500"},
-      {"TRACK10", "trackid", "7"},
-      {"TRACK2", "trackid", "dflt"},
+      {"general", "TITLE", "Song"},                                // section upper-cased, key lower-cased
+      {"GENERAL", "empty", ""},                                    // present but empty is not the default
+      {"GENERAL", "missing", "dflt"}, {"GENERAL", "key", "dflt"},  // "xkey" does not start with the key
+      {"GENERAL", "note", "dflt"},                                 // not at the start of a line
+      {"GENERAL", "trackid", "dflt"},                              // a later section's key is not read
+      {"TRACK1", "trackid", "3"},  // the first occurrence of the section counts
+      {"TRACK1", "volume", "500"},    {"TRACK10", "trackid", "7"}, {"TRACK2", "trackid", "dflt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -122,7 +119,9 @@ TEST(BuildSongText, PlainSongEndsGeneralAtServiceNameAndKeepsLinesWhole) {
   const std::string text = song::BuildSongText(doc, {});
   EXPECT_NE(text.find("servicename=QLN\r\n[CODE]\r\n"), std::string::npos);
   EXPECT_EQ(text.find("part_add"), std::string::npos);
-  EXPECT_NE(text.find("title=two  lines \xef\xbc\xbb" "CODE]\r\n"), std::string::npos);
+  EXPECT_NE(text.find("title=two  lines \xef\xbc\xbb"
+                      "CODE]\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("songids=\r\nsongmastervolume=\r\nsongvolume=\r\n"), std::string::npos);
 }
 
@@ -138,7 +137,10 @@ TEST(BuildSongText, ValuesNeverHideALaterSection) {
   songtest::LoaderRig rig;
   song::SongDocument loaded;
   ASSERT_EQ(rig.Load(loaded, text), song::SongLoadStatus::Loaded);
-  EXPECT_EQ(loaded.header.title, "\xef\xbc\xbb" "CODE] \xef\xbc\xbb" "TRACK1] [Live] [code]");
+  EXPECT_EQ(loaded.header.title,
+            "\xef\xbc\xbb"
+            "CODE] \xef\xbc\xbb"
+            "TRACK1] [Live] [code]");
   EXPECT_EQ(loaded.parts.size(), 2u);
   ASSERT_EQ(loaded.tracks.size(), 3u);
   EXPECT_TRUE(loaded.tracks[2]->IsRecord());

@@ -1,6 +1,5 @@
 // Runs the built riffbox-songtool on real files.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +21,8 @@ struct RunResult {
 };
 
 RunResult RunTool(const std::string& arguments) {
-  const std::string command = std::string(RIFFBOX_BINARY_DIR) + "/bin/riffbox-songtool " + arguments + " 2>&1";
+  const std::string command =
+      std::string(RIFFBOX_BINARY_DIR) + "/bin/riffbox-songtool " + arguments + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -73,7 +73,8 @@ TEST_F(SongToolTest, EncodeDecodeAndCheckASong) {
 
   const RunResult encode = RunTool("encode " + PathOf("song.txt") + " " + PathOf("song.rbw"));
   ASSERT_EQ(encode.status, 0) << encode.out;
-  EXPECT_EQ(song::UnprotectSongText(platform::ReadFileBytes(PathOf("song.rbw")).value_or("")), WithCrLf(kSongText));
+  EXPECT_EQ(song::UnprotectSongText(platform::ReadFileBytes(PathOf("song.rbw")).value_or("")),
+            WithCrLf(kSongText));
 
   const RunResult decode = RunTool("decode " + PathOf("song.rbw"));
   EXPECT_EQ(decode.status, 0);

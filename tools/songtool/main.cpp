@@ -17,7 +17,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "decode") return songtool::Decode(args[1], std::cout, std::cerr);
-  if (args.size() == 3 && args[0] == "encode") return songtool::Encode(args[1], args[2], std::cout, std::cerr);
+  if (args.size() == 3 && args[0] == "encode")
+    return songtool::Encode(args[1], args[2], std::cout, std::cerr);
   if (args.size() == 2 && args[0] == "check") return songtool::Check(args[1], std::cout, std::cerr);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
