@@ -143,6 +143,7 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
     if (std::filesystem::exists(outDir / p.path)) continue;
     work.push_back(&p);
   }
+  if (progress && !work.empty()) progress("rendering " + std::to_string(work.size()) + " packages");
   const auto renderStart = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};
   std::mutex lock;

@@ -16,7 +16,10 @@
 #include "content/ContentSchema.h"
 #include "content/CppSQLite3DB.h"
 #include "contentgen/PackBuilder.h"
+#include "AudioAnalysis.h"
+#include "content/SoundPackageCipher.h"
 #include "contentgen/LyricsLibrary.h"
+#include "contentgen/ManifestRenderer.h"
 #include "contentgen/PackManifest.h"
 #include "song/SongProtection.h"
 #include "song/SongTextValue.h"
@@ -36,7 +39,6 @@ class PackDatabase : public ::testing::Test {
     options.prerender = PrerenderMode::None;
     std::string error;
     ASSERT_TRUE(BuildContentPack(*dir_ / "a", options, nullptr, &error)) << error;
-    ASSERT_TRUE(BuildContentPack(*dir_ / "b", options, nullptr, &error)) << error;
     ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / "pattern.dat").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   }
   static void TearDownTestSuite() {
@@ -151,6 +153,27 @@ TEST_F(PackDatabase, BlocksCoverEveryChordAndResolveToPackages) {
 }
 
 std::string ReadFile(const fs::path& path);
+
+// The reference service renders a package the pack has not rendered yet by
+// its stream-server name.
+TEST_F(PackDatabase, ManifestRendererRendersAPackageByItsServedName) {
+  std::string error;
+  auto renderer = ManifestRenderer::Create(*dir_ / "a", &error);
+  ASSERT_TRUE(renderer) << error;
+  const auto effect = Query("SELECT ID FROM EFFECTBLOCK WHERE ENG = 'Laser'");
+  ASSERT_EQ(effect.size(), 1u);
+  const std::string name = content::EffectSoundPath(effect[0][0]);
+  EXPECT_TRUE(renderer->Knows(name));
+  EXPECT_TRUE(renderer->Knows(content::PresongPath("Rock", content::PresongKind::Style)));
+  EXPECT_FALSE(renderer->Knows("1/2/00000000000000000000000000000000.rbf"));
+  EXPECT_FALSE(renderer->Render("1/2/00000000000000000000000000000000.rbf", error));
+  const auto package = renderer->Render(name, error);
+  ASSERT_TRUE(package) << error;
+  const auto audio = test::DecodeAudio(*content::DecipherSoundPackage(*package));
+  EXPECT_EQ(audio.channels, 2);
+  EXPECT_NEAR(audio.Frames() / 44100.0, 1.0, 0.01);
+  EXPECT_FALSE(ManifestRenderer::Create(*dir_ / "missing", &error));
+}
 
 TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   CppSQLite3DB db;
@@ -268,6 +291,10 @@ TEST_F(PackDatabase, LyricsLibraryHasCategoriesInEveryLanguage) {
 }
 
 TEST_F(PackDatabase, SameOptionsGiveTheSamePack) {
+  PackBuildOptions options = TestPackOptions();
+  options.prerender = PrerenderMode::None;
+  std::string error;
+  ASSERT_TRUE(BuildContentPack(*dir_ / "b", options, nullptr, &error)) << error;
   for (const char* file : {"pattern.dat", "event.dat", "manifest.tsv", "rbw/rock_140_1.rbw"}) {
     const std::string a = ReadFile(*dir_ / "a" / file);
     EXPECT_FALSE(a.empty()) << file;
