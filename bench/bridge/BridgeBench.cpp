@@ -63,35 +63,41 @@ size_t ReferenceOnce(const std::string& request) {
     value.append("</array></property>");
   }
   value.append("</array>");
+  benchmark::DoNotOptimize(document);
+  benchmark::DoNotOptimize(value);
   return value.size();
 }
 
-double ReferenceNanosPerRequest() {
-  using Clock = std::chrono::steady_clock;
-  size_t sink = 0;
-  int count = 0;
-  const auto start = Clock::now();
-  while (Clock::now() - start < std::chrono::milliseconds(300)) {
-    sink += ReferenceOnce(kRequest);
-    ++count;
-  }
-  benchmark::DoNotOptimize(sink);
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
+using Clock = std::chrono::steady_clock;
+
+double NanosSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+// Each iteration serves one request and then runs the reference once, each
+// timed on its own, so that the load of a shared machine weighs on both alike.
 void RunRequests(benchmark::State& state, const std::string& request, bool withReference) {
-  const double reference = withReference ? ReferenceNanosPerRequest() : 0;
   CountingView view;
   BenchUI ui;
   ui.SetView(&view);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) ui.OnFlashCall(request);
-  const double ours =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-      state.iterations();
-  state.SetItemsProcessed(state.iterations());
-  state.counters["reply_bytes"] = static_cast<double>(view.bytes) / state.iterations();
-  if (withReference) state.counters["x_reference"] = ours / reference;
+  double oursNanos = 0;
+  double referenceNanos = 0;
+  size_t sink = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    ui.OnFlashCall(request);
+    oursNanos += NanosSince(start);
+    if (withReference) {
+      start = Clock::now();
+      sink += ReferenceOnce(kRequest);
+      referenceNanos += NanosSince(start);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["requests_per_second"] = iterations * 1e9 / oursNanos;
+  state.counters["reply_bytes"] = static_cast<double>(view.bytes) / iterations;
+  if (withReference) state.counters["x_reference"] = oursNanos / referenceNanos;
 }
 
 void BM_RequestWithTableReply(benchmark::State& state) { RunRequests(state, kRequest, true); }
