@@ -13,13 +13,20 @@ int DegreeKey(char symbol, const ChordDef& chord, int root) {
   const int third = chord.quality == ChordQuality::Minor ? 3 : 4;
   const int seventh = chord.quality == ChordQuality::Major ? 9 : 10;
   switch (symbol) {
-    case '5': return root + 7;
-    case 'L': return root - 5;
-    case 'O': return root + 12;
-    case '3': return root + third;
-    case '7': return root + seventh;
-    case 'A': return root - 1;
-    default: return root;
+    case '5':
+      return root + 7;
+    case 'L':
+      return root - 5;
+    case 'O':
+      return root + 12;
+    case '3':
+      return root + third;
+    case '7':
+      return root + seventh;
+    case 'A':
+      return root - 1;
+    default:
+      return root;
   }
 }
 

@@ -6,20 +6,25 @@ namespace contentgen {
 
 const char* BlockKindName(BlockKind kind) {
   switch (kind) {
-    case BlockKind::Basic: return "Basic";
-    case BlockKind::Variation: return "Variation";
-    case BlockKind::Fill: return "Fill";
-    case BlockKind::Break: return "Break";
-    case BlockKind::Ending: return "Ending";
-    case BlockKind::Intro: return "Intro";
-    case BlockKind::Pickup: return "Pickup";
+    case BlockKind::Basic:
+      return "Basic";
+    case BlockKind::Variation:
+      return "Variation";
+    case BlockKind::Fill:
+      return "Fill";
+    case BlockKind::Break:
+      return "Break";
+    case BlockKind::Ending:
+      return "Ending";
+    case BlockKind::Intro:
+      return "Intro";
+    case BlockKind::Pickup:
+      return "Pickup";
   }
   return "";
 }
 
-int BlockKindPickup(BlockKind kind) {
-  return kind == BlockKind::Intro || kind == BlockKind::Pickup ? 1 : 0;
-}
+int BlockKindPickup(BlockKind kind) { return kind == BlockKind::Intro || kind == BlockKind::Pickup ? 1 : 0; }
 
 NoteSequence ComposeBlock(const BlockSpec& spec) {
   NoteSequence seq;
@@ -31,12 +36,24 @@ NoteSequence ComposeBlock(const BlockSpec& spec) {
                                 spec.role == Role::FxInst || spec.role == Role::Percussion;
   if (!chordIndependent && !FindChord(spec.chordId)) return seq;
   switch (spec.role) {
-    case Role::Drums: ComposeDrums(spec, *style, seq); break;
-    case Role::Percussion: ComposePercussion(spec, *style, seq); break;
-    case Role::Bass: ComposeBass(spec, *style, seq); break;
-    case Role::Lead: ComposeMelody(spec, *style, seq); break;
-    case Role::FxInst: ComposeFx(spec, *style, seq); break;
-    case Role::Rap: ComposeRap(spec, *style, seq); break;
+    case Role::Drums:
+      ComposeDrums(spec, *style, seq);
+      break;
+    case Role::Percussion:
+      ComposePercussion(spec, *style, seq);
+      break;
+    case Role::Bass:
+      ComposeBass(spec, *style, seq);
+      break;
+    case Role::Lead:
+      ComposeMelody(spec, *style, seq);
+      break;
+    case Role::FxInst:
+      ComposeFx(spec, *style, seq);
+      break;
+    case Role::Rap:
+      ComposeRap(spec, *style, seq);
+      break;
     case Role::Theme: {
       // A ready-made little band: groove, bass and the style's comping.
       BlockSpec part = spec;
@@ -54,7 +71,9 @@ NoteSequence ComposeBlock(const BlockSpec& spec) {
       ComposeChords(part, *style, seq);
       break;
     }
-    default: ComposeChords(spec, *style, seq); break;
+    default:
+      ComposeChords(spec, *style, seq);
+      break;
   }
   return seq;
 }

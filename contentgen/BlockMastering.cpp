@@ -59,8 +59,7 @@ LoudnessReport MeasureLoudness(const StereoBuffer& audio, bool truePeak) {
   LoudnessReport report;
   const int mode = truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I;
   std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state(
-      ebur128_init(2, kSampleRate, mode),
-      [](ebur128_state* s) { ebur128_destroy(&s); });
+      ebur128_init(2, kSampleRate, mode), [](ebur128_state* s) { ebur128_destroy(&s); });
   if (!state || audio.Frames() == 0) return report;
   ebur128_add_frames_float(state.get(), audio.samples.data(), audio.Frames());
   double lufs = 0;

@@ -18,13 +18,13 @@ struct BlockSpec {
   Role role = Role::Piano;
   int genreId = 1;
   int bpm = 90;
-  int pattern = 0;        // 0 or 1: the style's first or second pattern
+  int pattern = 0;  // 0 or 1: the style's first or second pattern
   BlockKind kind = BlockKind::Basic;
-  int chordId = 1;        // 0 for chord-independent families
-  int program = 0;        // GM program (kit number for drums/percussion)
+  int chordId = 1;  // 0 for chord-independent families
+  int program = 0;  // GM program (kit number for drums/percussion)
   int barsPerPart = 8;
   int beatsPerBar = 4;
-  uint32_t seed = 1;      // humanising and melody choices
+  uint32_t seed = 1;  // humanising and melody choices
 };
 
 }  // namespace contentgen

@@ -12,14 +12,22 @@ namespace {
 
 int ChannelFor(Role role) {
   switch (role) {
-    case Role::Piano: return 1;
-    case Role::Keys: return 1;
-    case Role::Guitar: return 2;
-    case Role::Strings: return 3;
-    case Role::Pad: return 4;
-    case Role::Brass: return 6;
-    case Role::Vocal: return 7;
-    default: return 1;
+    case Role::Piano:
+      return 1;
+    case Role::Keys:
+      return 1;
+    case Role::Guitar:
+      return 2;
+    case Role::Strings:
+      return 3;
+    case Role::Pad:
+      return 4;
+    case Role::Brass:
+      return 6;
+    case Role::Vocal:
+      return 7;
+    default:
+      return 1;
   }
 }
 
@@ -33,16 +41,21 @@ std::vector<int> VoicingFor(Role role, const StyleDef& style, const ChordDef& ch
       keys.insert(keys.begin(), KeyAtOrAbove(chord.root, 40));
       return keys;
     }
-    case Role::Guitar: return style.powerChords ? PowerChord(chord) : GuitarVoicing(chord);
-    case Role::Strings: return SpreadVoicing(chord, lift ? 50 : 45);
+    case Role::Guitar:
+      return style.powerChords ? PowerChord(chord) : GuitarVoicing(chord);
+    case Role::Strings:
+      return SpreadVoicing(chord, lift ? 50 : 45);
     case Role::Pad: {
       std::vector<int> keys = CloseVoicing(chord, lift ? 57 : 52);
       keys.push_back(keys.front() + 12);
       return keys;
     }
-    case Role::Brass: return CloseVoicing(chord, lift ? 62 : 58);
-    case Role::Vocal: return CloseVoicing(chord, lift ? 62 : 57);
-    default: return CloseVoicing(chord, lift ? 57 : 53);
+    case Role::Brass:
+      return CloseVoicing(chord, lift ? 62 : 58);
+    case Role::Vocal:
+      return CloseVoicing(chord, lift ? 62 : 57);
+    default:
+      return CloseVoicing(chord, lift ? 57 : 53);
   }
 }
 
@@ -50,19 +63,29 @@ const std::string& RhythmFor(Role role, const StyleDef& style, int pattern) {
   static const std::string whole = "x---------------";
   static const std::string vocalPulse = "x---x---x---x---";
   switch (role) {
-    case Role::Piano: return style.piano[pattern % 2];
-    case Role::Guitar: return style.guitar[pattern % 2];
-    case Role::Keys: return style.keys[pattern % 2];
-    case Role::Brass: return style.brass;
-    case Role::Vocal: return pattern == 0 ? whole : vocalPulse;
-    default: return whole;
+    case Role::Piano:
+      return style.piano[pattern % 2];
+    case Role::Guitar:
+      return style.guitar[pattern % 2];
+    case Role::Keys:
+      return style.keys[pattern % 2];
+    case Role::Brass:
+      return style.brass;
+    case Role::Vocal:
+      return pattern == 0 ? whole : vocalPulse;
+    default:
+      return whole;
   }
 }
 
 class ChordPlayer {
  public:
   ChordPlayer(const BlockSpec& spec, const StyleDef& style, const ChordDef& chord, NoteSequence& seq)
-      : spec_(spec), style_(style), chord_(chord), seq_(seq), channel_(ChannelFor(spec.role)),
+      : spec_(spec),
+        style_(style),
+        chord_(chord),
+        seq_(seq),
+        channel_(ChannelFor(spec.role)),
         grid_(style.swing, style.swingSixteenths, spec.seed) {}
 
   void PlayRhythmBar(const std::string& rhythm, int bar, int baseVelocity) {
@@ -94,7 +117,8 @@ class ChordPlayer {
     switch (style) {
       case SustainStyle::Pulse:
         for (int step = 0; step < 16; step += 2) {
-          for (int key : voicing) grid_.AddNote(seq_, channel_, key, bar * 16 + step, 0.4, baseVelocity - (step % 4 ? 12 : 0), 0.0);
+          for (int key : voicing)
+            grid_.AddNote(seq_, channel_, key, bar * 16 + step, 0.4, baseVelocity - (step % 4 ? 12 : 0), 0.0);
         }
         break;
       case SustainStyle::Tremolo:
@@ -102,7 +126,8 @@ class ChordPlayer {
       case SustainStyle::Swell:
         if (bar % 2 == 0 || bar % 4 == 3) {
           const double length = bar % 4 == 2 ? 3.9 : (bar % 2 == 0 ? 7.9 : 3.9);
-          const int velocity = style == SustainStyle::Swell ? baseVelocity - 14 + (bar % 4) * 6 : baseVelocity;
+          const int velocity =
+              style == SustainStyle::Swell ? baseVelocity - 14 + (bar % 4) * 6 : baseVelocity;
           for (int key : voicing) grid_.AddNote(seq_, channel_, key, bar * 16, length, velocity, 0.0);
         }
         break;

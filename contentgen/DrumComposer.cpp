@@ -11,9 +11,12 @@ constexpr int kTomHigh = 50, kTomMid = 47, kTomLow = 43;
 
 int Velocity(char symbol) {
   switch (symbol) {
-    case 'X': return 116;
-    case 'o': return 52;
-    default: return 92;
+    case 'X':
+      return 116;
+    case 'o':
+      return 52;
+    default:
+      return 92;
   }
 }
 
@@ -38,16 +41,16 @@ void PlayGrooveBar(RhythmGrid& grid, NoteSequence& seq, const DrumGroove& g, int
 void PlayFillBar(RhythmGrid& grid, NoteSequence& seq, const DrumGroove& g, int bar) {
   // Groove for two beats, then a tom run down into the next downbeat.
   DrumGroove half = g;
-  for (std::string* line : {&half.kick, &half.snare, &half.hat, &half.openHat, &half.ride,
-                            &half.clap, &half.perc}) {
+  for (std::string* line :
+       {&half.kick, &half.snare, &half.hat, &half.openHat, &half.ride, &half.clap, &half.perc}) {
     if (line->size() >= 16) {
       for (size_t i = 8; i < 16; ++i) (*line)[i] = '.';
       if (line->size() > 16) line->resize(16);
     }
   }
   PlayGrooveBar(grid, seq, half, bar);
-  const int toms[8] = {g.snareKey == 37 ? 38 : g.snareKey, 38, kTomHigh, kTomHigh, kTomMid, kTomMid,
-                       kTomLow, kTomLow};
+  const int toms[8] = {
+      g.snareKey == 37 ? 38 : g.snareKey, 38, kTomHigh, kTomHigh, kTomMid, kTomMid, kTomLow, kTomLow};
   for (int i = 0; i < 8; ++i) {
     grid.AddNote(seq, kDrumChannel, toms[i], bar * 16 + 8 + i, 0.25, 70 + i * 5, 0.006);
   }

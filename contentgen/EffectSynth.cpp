@@ -6,8 +6,8 @@
 namespace contentgen {
 
 const std::vector<std::string>& SynthEffectNames() {
-  static const std::vector<std::string> names = {"sweepup", "sweepdown", "whoosh", "laser",
-                                                 "click", "beep", "heartbeat"};
+  static const std::vector<std::string> names = {"sweepup", "sweepdown", "whoosh",   "laser",
+                                                 "click",   "beep",      "heartbeat"};
   return names;
 }
 

@@ -63,8 +63,7 @@ struct FluidRenderer::Impl {
 FluidRenderer::FluidRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FluidRenderer::~FluidRenderer() = default;
 
-std::unique_ptr<FluidRenderer> FluidRenderer::Create(const std::string& soundFontPath,
-                                                     std::string* error) {
+std::unique_ptr<FluidRenderer> FluidRenderer::Create(const std::string& soundFontPath, std::string* error) {
   SilenceFluidLog();
   auto impl = std::make_unique<Impl>();
   impl->settings = new_fluid_settings();
@@ -134,8 +133,8 @@ StereoBuffer FluidRenderer::RenderBlock(const NoteSequence& before, const NoteSe
     }
     long long until = next < events.size() ? std::min(events[next].frame, totalFrames) : totalFrames;
     if (until <= position) until = position + 1;
-    fluid_synth_write_float(synth, static_cast<int>(until - position), left.data(), position, 1,
-                            right.data(), position, 1);
+    fluid_synth_write_float(synth, static_cast<int>(until - position), left.data(), position, 1, right.data(),
+                            position, 1);
     position = until;
   }
 

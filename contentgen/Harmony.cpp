@@ -6,13 +6,11 @@ namespace contentgen {
 
 namespace {
 
-const char* const kRootNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                    "F#", "G",  "Ab", "A",  "Bb", "B"};
+const char* const kRootNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
 
 std::vector<ChordDef> BuildCatalog() {
   std::vector<ChordDef> chords;
-  const ChordQuality qualities[3] = {ChordQuality::Major, ChordQuality::Minor,
-                                     ChordQuality::Dominant7};
+  const ChordQuality qualities[3] = {ChordQuality::Major, ChordQuality::Minor, ChordQuality::Dominant7};
   const char* const suffix[3] = {"", "m", "7"};
   const char* const longSuffix[3] = {" major", " minor", " seventh"};
   int id = 1;
@@ -50,18 +48,24 @@ int ChordIdFor(int root, ChordQuality quality) {
 
 std::vector<int> ChordIntervals(ChordQuality quality) {
   switch (quality) {
-    case ChordQuality::Major: return {0, 4, 7};
-    case ChordQuality::Minor: return {0, 3, 7};
-    case ChordQuality::Dominant7: return {0, 4, 7, 10};
+    case ChordQuality::Major:
+      return {0, 4, 7};
+    case ChordQuality::Minor:
+      return {0, 3, 7};
+    case ChordQuality::Dominant7:
+      return {0, 4, 7, 10};
   }
   return {0, 4, 7};
 }
 
 std::array<int, 7> ScaleFor(ChordQuality quality) {
   switch (quality) {
-    case ChordQuality::Major: return {0, 2, 4, 5, 7, 9, 11};
-    case ChordQuality::Minor: return {0, 2, 3, 5, 7, 9, 10};
-    case ChordQuality::Dominant7: return {0, 2, 4, 5, 7, 9, 10};
+    case ChordQuality::Major:
+      return {0, 2, 4, 5, 7, 9, 11};
+    case ChordQuality::Minor:
+      return {0, 2, 3, 5, 7, 9, 10};
+    case ChordQuality::Dominant7:
+      return {0, 2, 4, 5, 7, 9, 10};
   }
   return {0, 2, 4, 5, 7, 9, 11};
 }

@@ -12,8 +12,8 @@ namespace contentgen {
 enum class ChordQuality { Major, Minor, Dominant7 };
 
 struct ChordDef {
-  int id = 0;        // CHORD.ID; 1 is the chord that "no chord" normalises to
-  int root = 0;      // pitch class, 0 = C
+  int id = 0;    // CHORD.ID; 1 is the chord that "no chord" normalises to
+  int root = 0;  // pitch class, 0 = C
   ChordQuality quality = ChordQuality::Major;
   std::string symbol;    // CHORD1, e.g. "F#m"
   std::string longName;  // CHORD2, e.g. "F# minor"

@@ -6,15 +6,15 @@ namespace contentgen {
 
 Names TrackNames(int trackId) {
   static const std::map<int, Names> names = {
-      {1, {"피아노", "Piano", "ピアノ"}},         {2, {"베이스", "Bass", "ベース"}},
-      {3, {"기타", "Guitar", "ギター"}},          {4, {"스트링", "Strings", "ストリングス"}},
-      {5, {"패드", "Pad", "パッド"}},             {6, {"리드", "Lead", "リード"}},
-      {7, {"브라스", "Brass", "ブラス"}},         {8, {"퍼커션", "Percussion", "パーカッション"}},
-      {9, {"드럼", "Drums", "ドラム"}},           {10, {"효과음", "Sound Effects", "効果音"}},
-      {11, {"보컬", "Vocal", "ボーカル"}},        {12, {"예비", "Reserved", "予備"}},
-      {13, {"랩", "Rap", "ラップ"}},              {14, {"녹음", "Recording", "録音"}},
-      {15, {"가사", "Lyrics", "歌詞"}},           {16, {"키보드", "Keys", "キーボード"}},
-      {17, {"테마", "Theme", "テーマ"}},          {18, {"FX 악기", "FX Instrument", "FX楽器"}},
+      {1, {"피아노", "Piano", "ピアノ"}},  {2, {"베이스", "Bass", "ベース"}},
+      {3, {"기타", "Guitar", "ギター"}},   {4, {"스트링", "Strings", "ストリングス"}},
+      {5, {"패드", "Pad", "パッド"}},      {6, {"리드", "Lead", "リード"}},
+      {7, {"브라스", "Brass", "ブラス"}},  {8, {"퍼커션", "Percussion", "パーカッション"}},
+      {9, {"드럼", "Drums", "ドラム"}},    {10, {"효과음", "Sound Effects", "効果音"}},
+      {11, {"보컬", "Vocal", "ボーカル"}}, {12, {"예비", "Reserved", "予備"}},
+      {13, {"랩", "Rap", "ラップ"}},       {14, {"녹음", "Recording", "録音"}},
+      {15, {"가사", "Lyrics", "歌詞"}},    {16, {"키보드", "Keys", "キーボード"}},
+      {17, {"테마", "Theme", "テーマ"}},   {18, {"FX 악기", "FX Instrument", "FX楽器"}},
   };
   const auto it = names.find(trackId);
   return it == names.end() ? Names{"", "", ""} : it->second;
@@ -95,13 +95,20 @@ Names ToneNames(Role role, int program) {
 
 Names BlockKindNames(BlockKind kind) {
   switch (kind) {
-    case BlockKind::Basic: return {"기본", "Basic", "ベーシック"};
-    case BlockKind::Variation: return {"변주", "Variation", "バリエーション"};
-    case BlockKind::Fill: return {"필인", "Fill", "フィル"};
-    case BlockKind::Break: return {"브레이크", "Break", "ブレイク"};
-    case BlockKind::Ending: return {"엔딩", "Ending", "エンディング"};
-    case BlockKind::Intro: return {"인트로", "Intro", "イントロ"};
-    case BlockKind::Pickup: return {"픽업", "Pickup", "ピックアップ"};
+    case BlockKind::Basic:
+      return {"기본", "Basic", "ベーシック"};
+    case BlockKind::Variation:
+      return {"변주", "Variation", "バリエーション"};
+    case BlockKind::Fill:
+      return {"필인", "Fill", "フィル"};
+    case BlockKind::Break:
+      return {"브레이크", "Break", "ブレイク"};
+    case BlockKind::Ending:
+      return {"엔딩", "Ending", "エンディング"};
+    case BlockKind::Intro:
+      return {"인트로", "Intro", "イントロ"};
+    case BlockKind::Pickup:
+      return {"픽업", "Pickup", "ピックアップ"};
   }
   return {};
 }

@@ -5,8 +5,9 @@ namespace contentgen {
 ManifestRenderer::ManifestRenderer(PackManifest manifest, std::string soundFont, std::string soundKey)
     : manifest_(std::move(manifest)), soundFont_(std::move(soundFont)), soundKey_(std::move(soundKey)) {}
 
-std::unique_ptr<ManifestRenderer> ManifestRenderer::Create(const std::filesystem::path& packDir, std::string* error,
-                                                           std::string soundFont, std::string soundKey) {
+std::unique_ptr<ManifestRenderer> ManifestRenderer::Create(const std::filesystem::path& packDir,
+                                                           std::string* error, std::string soundFont,
+                                                           std::string soundKey) {
   auto manifest = PackManifest::Load(packDir / kManifestFileName, error);
   if (!manifest) return nullptr;
   return std::unique_ptr<ManifestRenderer>(

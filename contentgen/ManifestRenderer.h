@@ -20,9 +20,9 @@ namespace contentgen {
 class ManifestRenderer {
  public:
   // Reads PACK_DIR/manifest.tsv; nullptr with *error when it cannot.
-  static std::unique_ptr<ManifestRenderer> Create(const std::filesystem::path& packDir, std::string* error,
-                                                  std::string soundFont = kDefaultSoundFont,
-                                                  std::string soundKey = std::string(content::kDefaultSoundKey));
+  static std::unique_ptr<ManifestRenderer> Create(
+      const std::filesystem::path& packDir, std::string* error, std::string soundFont = kDefaultSoundFont,
+      std::string soundKey = std::string(content::kDefaultSoundKey));
 
   bool Knows(std::string_view name) const;
   // The enciphered package; nullopt with `error` for an unknown name or a

@@ -14,7 +14,6 @@ namespace contentgen {
 constexpr float kVorbisQuality = 0.2f;
 
 // The complete Ogg file; empty when the encoder refuses the settings.
-std::string EncodeOggVorbis(const StereoBuffer& audio, uint32_t serial,
-                            float quality = kVorbisQuality);
+std::string EncodeOggVorbis(const StereoBuffer& audio, uint32_t serial, float quality = kVorbisQuality);
 
 }  // namespace contentgen

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,10 +14,10 @@
 #include "content/SoundNames.h"
 #include "contentgen/LyricsLibrary.h"
 #include "contentgen/PackDatabaseWriter.h"
-#include "contentgen/StartingSongs.h"
 #include "contentgen/PackExtras.h"
 #include "contentgen/PackManifest.h"
 #include "contentgen/PackageRenderer.h"
+#include "contentgen/StartingSongs.h"
 
 namespace contentgen {
 
@@ -42,7 +42,8 @@ bool AddChordPreviews(const std::filesystem::path& patternDat, PackCatalog& pack
   }
   std::vector<PackageEntry> previews;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT ID FROM SONGPARAMS WHERE CHORD_ID = ? AND TRACK_ID = 1 LIMIT 1", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, "SELECT ID FROM SONGPARAMS WHERE CHORD_ID = ? AND TRACK_ID = 1 LIMIT 1", -1, &st,
+                     nullptr);
   for (int chord = 1; st && chord <= 36; ++chord) {
     sqlite3_reset(st);
     sqlite3_bind_int(st, 1, chord);
@@ -149,7 +150,8 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
   std::mutex lock;
   std::string firstError;
   const std::string soundFont = options.soundFont.empty() ? kDefaultSoundFont : options.soundFont;
-  const std::string key = options.soundKey.empty() ? std::string(content::kDefaultSoundKey) : options.soundKey;
+  const std::string key =
+      options.soundKey.empty() ? std::string(content::kDefaultSoundKey) : options.soundKey;
   auto worker = [&] {
     std::string message;
     auto renderer = PackageRenderer::Create(soundFont, &message);

@@ -23,17 +23,17 @@ struct PackBuildOptions {
   PackOptions pack;
   PrerenderMode prerender = PrerenderMode::Starter;
   int threads = 2;
-  std::string soundFont;      // empty: the Debian General MIDI SoundFont
-  std::string soundKey;       // empty: the built-in default
-  std::string eventKeySuffix; // empty: the built-in default
-  bool onePerFamily = false;  // test pack: render one package of each family and type
+  std::string soundFont;       // empty: the Debian General MIDI SoundFont
+  std::string soundKey;        // empty: the built-in default
+  std::string eventKeySuffix;  // empty: the built-in default
+  bool onePerFamily = false;   // test pack: render one package of each family and type
 };
 
 struct PackBuildReport {
-  size_t blocks = 0;          // rows of the five block tables
-  size_t packages = 0;        // manifest entries
-  size_t songs = 0;           // starting songs under rbw/
-  size_t rendered = 0;        // packages rendered by this build
+  size_t blocks = 0;    // rows of the five block tables
+  size_t packages = 0;  // manifest entries
+  size_t songs = 0;     // starting songs under rbw/
+  size_t rendered = 0;  // packages rendered by this build
   double databaseSeconds = 0;
   double renderSeconds = 0;
   std::vector<double> renderTimes;  // per package, seconds

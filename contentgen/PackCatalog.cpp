@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "content/SoundNames.h"
 #include "contentgen/Harmony.h"
 #include "contentgen/InstrumentNames.h"
-#include "content/SoundNames.h"
 #include "platform/Text.h"
 
 namespace contentgen {
@@ -20,8 +20,8 @@ constexpr const char* kOldDate = "2025-04-21";
 constexpr int kFxSpecialIds[] = {1080, 1082};
 constexpr int kFxSubIds[] = {356, 358, 359, 360};
 
-const std::vector<Role> kCoreRoles = {Role::Drums, Role::Bass, Role::Piano, Role::Guitar, Role::Pad,
-                                      Role::Strings};
+const std::vector<Role> kCoreRoles = {Role::Drums,  Role::Bass, Role::Piano,
+                                      Role::Guitar, Role::Pad,  Role::Strings};
 
 TableRow NameColumns(const Names& n) { return {{"KOR", n.kor}, {"ENG", n.eng}, {"JPN", n.jpn}}; }
 
@@ -29,35 +29,54 @@ void Append(TableRow& row, const TableRow& more) { row.insert(row.end(), more.be
 
 int RoleVolume(Role role) {
   switch (role) {
-    case Role::Drums: return 1000;
-    case Role::Bass: return 900;
-    case Role::Piano: case Role::Theme: return 850;
-    case Role::Lead: case Role::Rap: case Role::FxInst: return 800;
-    case Role::Pad: return 650;
-    default: return 750;
+    case Role::Drums:
+      return 1000;
+    case Role::Bass:
+      return 900;
+    case Role::Piano:
+    case Role::Theme:
+      return 850;
+    case Role::Lead:
+    case Role::Rap:
+    case Role::FxInst:
+      return 800;
+    case Role::Pad:
+      return 650;
+    default:
+      return 750;
   }
 }
 
 int RolePan(Role role) {
   switch (role) {
-    case Role::Guitar: return 48;
-    case Role::Keys: return 80;
-    case Role::Brass: return 74;
-    case Role::Strings: return 54;
-    case Role::Percussion: return 86;
-    default: return 63;
+    case Role::Guitar:
+      return 48;
+    case Role::Keys:
+      return 80;
+    case Role::Brass:
+      return 74;
+    case Role::Strings:
+      return 54;
+    case Role::Percussion:
+      return 86;
+    default:
+      return 63;
   }
 }
 
 std::vector<BlockKind> KindsFor(Role role) {
   switch (role) {
     case Role::Drums:
-      return {BlockKind::Basic, BlockKind::Variation, BlockKind::Fill, BlockKind::Break, BlockKind::Ending,
-              BlockKind::Intro};
-    case Role::Bass: return {BlockKind::Basic, BlockKind::Variation, BlockKind::Ending, BlockKind::Pickup};
-    case Role::Vocal: return {BlockKind::Basic, BlockKind::Variation};
-    case Role::FxInst: return {BlockKind::Basic};
-    default: return {BlockKind::Basic, BlockKind::Variation, BlockKind::Ending};
+      return {BlockKind::Basic, BlockKind::Variation, BlockKind::Fill,
+              BlockKind::Break, BlockKind::Ending,    BlockKind::Intro};
+    case Role::Bass:
+      return {BlockKind::Basic, BlockKind::Variation, BlockKind::Ending, BlockKind::Pickup};
+    case Role::Vocal:
+      return {BlockKind::Basic, BlockKind::Variation};
+    case Role::FxInst:
+      return {BlockKind::Basic};
+    default:
+      return {BlockKind::Basic, BlockKind::Variation, BlockKind::Ending};
   }
 }
 
@@ -82,8 +101,8 @@ class Builder {
   void AddChords();
   void AddGenres();
   void AddMusic();
-  void AddVariation(const StyleDef& style, int tempoId, Role role, int pattern, int variationId,
-                    int parentId, const Names& names, const std::vector<int>& programs, bool prerenderFirst);
+  void AddVariation(const StyleDef& style, int tempoId, Role role, int pattern, int variationId, int parentId,
+                    const Names& names, const std::vector<int>& programs, bool prerenderFirst);
   void AddMubot();
   void AddThemes();
   void AddRecommendations();
@@ -107,20 +126,24 @@ int Builder::NextVariationId() {
 
 void Builder::AddTracks() {
   for (int id = 1; id <= 18; ++id) {
-    static const int colors[19] = {0,        0x3d7bd9, 0x8e44ad, 0xe67e22, 0xc0392b, 0x16a085, 0xf1c40f, 0xd35400,
-                                   0x27ae60, 0x2c3e50, 0x7f8c8d, 0xe84393, 0x95a5a6, 0x6c5ce7, 0xb71540, 0x0984e3,
-                                   0x00b894, 0xfdcb6e, 0xa29bfe};
+    static const int colors[19] = {0,        0x3d7bd9, 0x8e44ad, 0xe67e22, 0xc0392b, 0x16a085, 0xf1c40f,
+                                   0xd35400, 0x27ae60, 0x2c3e50, 0x7f8c8d, 0xe84393, 0x95a5a6, 0x6c5ce7,
+                                   0xb71540, 0x0984e3, 0x00b894, 0xfdcb6e, 0xa29bfe};
     const bool special = id == 10 || id == 14 || id == 15 || id == 17 || id == 18;
     TableRow row = {{"ID", id}};
     Append(row, NameColumns(TrackNames(id)));
-    Append(row, {{"COLOR", colors[id]}, {"ISSPECIAL", special ? 1 : 0}, {"VOLUME", 1000}, {"SORTNUM", id == 9 ? 0 : id}});
+    Append(row, {{"COLOR", colors[id]},
+                 {"ISSPECIAL", special ? 1 : 0},
+                 {"VOLUME", 1000},
+                 {"SORTNUM", id == 9 ? 0 : id}});
     pack_.pattern["TRACK"].push_back(row);
   }
 }
 
 void Builder::AddChords() {
   for (const auto& chord : ChordCatalog()) {
-    pack_.pattern["CHORD"].push_back({{"ID", chord.id}, {"CHORD1", chord.symbol}, {"CHORD2", chord.longName}});
+    pack_.pattern["CHORD"].push_back(
+        {{"ID", chord.id}, {"CHORD1", chord.symbol}, {"CHORD2", chord.longName}});
     // Suggestions after this chord: A the strongest diatonic moves, B the
     // other diatonic neighbours, C colourful borrowed chords.
     const int r = chord.root;
@@ -145,8 +168,9 @@ void Builder::AddChords() {
     }
     for (size_t g = 0; g < groups.size(); ++g) {
       for (const auto& [root, quality] : groups[g]) {
-        pack_.pattern["MUBOTCHORD"].push_back(
-            {{"ID", ChordIdFor(root, quality)}, {"CURRENTID", chord.id}, {"MATCHGROUP", static_cast<long long>(g + 1)}});
+        pack_.pattern["MUBOTCHORD"].push_back({{"ID", ChordIdFor(root, quality)},
+                                               {"CURRENTID", chord.id},
+                                               {"MATCHGROUP", static_cast<long long>(g + 1)}});
       }
     }
   }
@@ -188,11 +212,11 @@ void Builder::AddVariation(const StyleDef& style, int tempoId, Role role, int pa
   for (int program : programs) {
     ToneInfo tone{nextToneId_++, program, {}};
     ++toneNumber;
-    TableRow toneRow = {{"ID", tone.id}, {"TRACK_ID", trackId}, {"PARENT_ID", variationId},
-                        {"TONE_ID", program + 1}};
+    TableRow toneRow = {
+        {"ID", tone.id}, {"TRACK_ID", trackId}, {"PARENT_ID", variationId}, {"TONE_ID", program + 1}};
     Append(toneRow, NameColumns(ToneNames(role, program)));
-    Append(toneRow, {{"ISVISIBLE", 1}, {"ISHIT", toneNumber == 1 && isNew ? 1 : 0},
-                     {"SORTNUM", 1000 + toneNumber}});
+    Append(toneRow,
+           {{"ISVISIBLE", 1}, {"ISHIT", toneNumber == 1 && isNew ? 1 : 0}, {"SORTNUM", 1000 + toneNumber}});
     pack_.pattern["TONE"].push_back(toneRow);
 
     const bool chordTable = !(trackId == 9 || trackId == 13 || trackId == 18);
@@ -226,12 +250,15 @@ void Builder::AddVariation(const StyleDef& style, int tempoId, Role role, int pa
         const int partMs = static_cast<int>(8LL * 4 * 60000 / bpm);
         const int barMs = 4 * 60000 / bpm;
         const int timeMs = partMs + pickup * barMs / 4;
-        TableRow block = {{"ID", blockId}, {"REF_ID", refId}, {"TRACK_ID", trackId}, {"PARENT_ID", tone.id},
-                          {"CHORD_ID", chordId}, {"TIME", timeMs}, {"PREPLAY", pickup}, {"VOLUME", 1000},
-                          {"PAN", 63}};
+        TableRow block = {{"ID", blockId},        {"REF_ID", refId},     {"TRACK_ID", trackId},
+                          {"PARENT_ID", tone.id}, {"CHORD_ID", chordId}, {"TIME", timeMs},
+                          {"PREPLAY", pickup},    {"VOLUME", 1000},      {"PAN", 63}};
         Append(block, NameColumns(BlockKindNames(kind)));
-        Append(block, {{"CREATETIME", Date(isNew)}, {"ISHIT", 0}, {"SORTNUM", static_cast<long long>(k + 1)},
-                       {"PRESTARTTIME", 0}, {"PREENDTIME", timeMs}});
+        Append(block, {{"CREATETIME", Date(isNew)},
+                       {"ISHIT", 0},
+                       {"SORTNUM", static_cast<long long>(k + 1)},
+                       {"PRESTARTTIME", 0},
+                       {"PREENDTIME", timeMs}});
         pack_.pattern[std::string("SONGPARAM") + letter].push_back(block);
         tone.blocks[{chordId, kind}] = blockId;
         pack_.blockKeys[blockId] = refId ? refId : blockId;
@@ -276,9 +303,14 @@ void Builder::AddMusic() {
           const int setId = nextDrumSetId_++;
           drumSetOf_[{style.genreId, tempoId}] = setId;
           TableRow set = {{"ID", setId}};
-          Append(set, NameColumns({styleNames.kor + " 드럼", styleNames.eng + " Drums", styleNames.jpn + "・ドラム"}));
-          Append(set, {{"TRACK_ID", 9}, {"TEMPO_ID", tempoId}, {"CREATETIME", Date(setId % 5 == 0)},
-                       {"ISHIT", setId % 4 == 0 ? 1 : 0}, {"EVENT_ID", 0}, {"SORTNUM", setId}});
+          Append(set, NameColumns({styleNames.kor + " 드럼", styleNames.eng + " Drums",
+                                   styleNames.jpn + "・ドラム"}));
+          Append(set, {{"TRACK_ID", 9},
+                       {"TEMPO_ID", tempoId},
+                       {"CREATETIME", Date(setId % 5 == 0)},
+                       {"ISHIT", setId % 4 == 0 ? 1 : 0},
+                       {"EVENT_ID", 0},
+                       {"SORTNUM", setId}});
           pack_.pattern["TRACK_DRUM"].push_back(set);
           for (int pattern = 0; pattern < 2; ++pattern) {
             const char* suffix = pattern == 0 ? " A" : " B";
@@ -324,9 +356,9 @@ void Builder::AddMusic() {
 
 void Builder::AddMubot() {
   static const std::map<int, std::vector<int>> related = {
-      {1, {6, 7}},   {2, {13, 11, 7}}, {3, {7, 27, 4}},  {4, {6, 8, 3}},   {5, {10, 13, 12}},
-      {6, {4, 1, 8}}, {7, {1, 2, 3}},  {8, {6, 4, 5}},   {9, {12, 4}},     {10, {5, 12}},
-      {11, {2, 14}}, {12, {10, 9}},    {13, {5, 2}},     {14, {11, 27}},   {27, {3, 14}}};
+      {1, {6, 7}},    {2, {13, 11, 7}}, {3, {7, 27, 4}}, {4, {6, 8, 3}}, {5, {10, 13, 12}},
+      {6, {4, 1, 8}}, {7, {1, 2, 3}},   {8, {6, 4, 5}},  {9, {12, 4}},   {10, {5, 12}},
+      {11, {2, 14}},  {12, {10, 9}},    {13, {5, 2}},    {14, {11, 27}}, {27, {3, 14}}};
   for (const auto& style : StyleCatalog()) {
     if (!Offered(style)) continue;
     std::map<std::pair<int, char>, int> rank;  // (track, value) -> next rank
@@ -337,13 +369,18 @@ void Builder::AddMubot() {
         value = 'A';
       } else {
         const auto& rel = related.at(style.genreId);
-        if (std::find(rel.begin(), rel.end(), v.genreId) != rel.end()) value = 'B';
-        else if (v.trackId == 9 || v.trackId == 2) value = 'C';
+        if (std::find(rel.begin(), rel.end(), v.genreId) != rel.end())
+          value = 'B';
+        else if (v.trackId == 9 || v.trackId == 2)
+          value = 'C';
       }
       if (!value) continue;
       const int r = ++rank[{v.trackId, value}];
-      pack_.pattern["MUBOT"].push_back({{"TRACK_ID", v.trackId}, {"TRACKVARI_ID", v.id}, {"GENRE_ID", style.genreId},
-                                        {"MATCH_VALUE", std::string(1, value)}, {"MATCH_VALUE_SORTNUM", r}});
+      pack_.pattern["MUBOT"].push_back({{"TRACK_ID", v.trackId},
+                                        {"TRACKVARI_ID", v.id},
+                                        {"GENRE_ID", style.genreId},
+                                        {"MATCH_VALUE", std::string(1, value)},
+                                        {"MATCH_VALUE_SORTNUM", r}});
     }
   }
 }
@@ -357,8 +394,12 @@ void Builder::AddThemes() {
     ++themeId;
     TableRow theme = {{"ID", themeId}};
     Append(theme, NameColumns({n.kor + " 세트", n.eng + " Set", n.jpn + "・セット"}));
-    Append(theme, {{"TRACK_ID", 17}, {"TEMPO_ID", tempoId}, {"CREATETIME", Date(themeId % 6 == 0)},
-                   {"ISHIT", themeId % 5 == 0 ? 1 : 0}, {"EVENT_ID", 0}, {"SORTNUM", themeId}});
+    Append(theme, {{"TRACK_ID", 17},
+                   {"TEMPO_ID", tempoId},
+                   {"CREATETIME", Date(themeId % 6 == 0)},
+                   {"ISHIT", themeId % 5 == 0 ? 1 : 0},
+                   {"EVENT_ID", 0},
+                   {"SORTNUM", themeId}});
     pack_.pattern["TRACK_DRUM"].push_back(theme);
     for (const auto& v : pack_.variations) {
       if (v.genreId != genreId || v.tempoId != tempoId || v.pattern != 0) continue;
@@ -395,31 +436,50 @@ PackCatalog Builder::Build() {
 
 int TrackIdForRole(Role role) {
   switch (role) {
-    case Role::Piano: return 1;
-    case Role::Bass: return 2;
-    case Role::Guitar: return 3;
-    case Role::Strings: return 4;
-    case Role::Pad: return 5;
-    case Role::Lead: return 6;
-    case Role::Brass: return 7;
-    case Role::Percussion: return 8;
-    case Role::Drums: return 9;
-    case Role::Vocal: return 11;
-    case Role::Rap: return 13;
-    case Role::Keys: return 16;
-    case Role::Theme: return 17;
-    case Role::FxInst: return 18;
+    case Role::Piano:
+      return 1;
+    case Role::Bass:
+      return 2;
+    case Role::Guitar:
+      return 3;
+    case Role::Strings:
+      return 4;
+    case Role::Pad:
+      return 5;
+    case Role::Lead:
+      return 6;
+    case Role::Brass:
+      return 7;
+    case Role::Percussion:
+      return 8;
+    case Role::Drums:
+      return 9;
+    case Role::Vocal:
+      return 11;
+    case Role::Rap:
+      return 13;
+    case Role::Keys:
+      return 16;
+    case Role::Theme:
+      return 17;
+    case Role::FxInst:
+      return 18;
   }
   return 1;
 }
 
 const char* BlockLetter(int trackId) {
   switch (trackId) {
-    case 9: return "D";
-    case 11: return "V";
-    case 13: return "R";
-    case 18: return "F";
-    default: return "S";
+    case 9:
+      return "D";
+    case 11:
+      return "V";
+    case 13:
+      return "R";
+    case 18:
+      return "F";
+    default:
+      return "S";
   }
 }
 

@@ -43,8 +43,8 @@ struct VariationInfo {
 };
 
 struct PackOptions {
-  std::vector<int> genres;      // empty: every genre
-  bool coreRolesOnly = false;   // test pack: fewer families
+  std::vector<int> genres;                // empty: every genre
+  bool coreRolesOnly = false;             // test pack: fewer families
   std::string createDate = "2026-01-01";  // CREATETIME base (YYYY-MM-DD)
   uint32_t seed = 20150421;
 };

@@ -103,7 +103,8 @@ bool WritePackDatabase(const TableRows& rows, DatabaseKind kind, const std::file
       return false;
     }
     Db db(raw, sqlite3_close);
-    const std::string schema = kind == DatabaseKind::Content ? content::ContentSchemaSql() : content::EventSchemaSql();
+    const std::string schema =
+        kind == DatabaseKind::Content ? content::ContentSchemaSql() : content::EventSchemaSql();
     StatementCache cache;
     if (!Exec(raw, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", error) || !Exec(raw, schema, error) ||
         !Exec(raw, "BEGIN", error)) {

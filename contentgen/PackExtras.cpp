@@ -1,12 +1,12 @@
 #include "contentgen/PackExtras.h"
 
-#include "contentgen/Harmony.h"
-#include "contentgen/InstrumentNames.h"
-#include "content/SoundNames.h"
-#include "platform/Text.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "content/SoundNames.h"
+#include "contentgen/Harmony.h"
+#include "contentgen/InstrumentNames.h"
+#include "platform/Text.h"
 
 namespace contentgen {
 
@@ -18,7 +18,7 @@ void Append(TableRow& row, const TableRow& more) { row.insert(row.end(), more.be
 struct EffectDef {
   int tone;  // index into the tone list below
   Names names;
-  int gm;           // -1: synthesised
+  int gm;  // -1: synthesised
   int key;
   const char* synth;
   double seconds;
@@ -27,16 +27,18 @@ struct EffectDef {
 }  // namespace
 
 void AddEffectSounds(PackCatalog& pack, const PackOptions& options) {
-  const Names categories[] = {{"자연", "Nature", "自然"}, {"사람", "People", "人"},
-                              {"기계", "Machines", "機械"}, {"신스 효과", "Synth FX", "シンセ効果"}};
+  const Names categories[] = {{"자연", "Nature", "自然"},
+                              {"사람", "People", "人"},
+                              {"기계", "Machines", "機械"},
+                              {"신스 효과", "Synth FX", "シンセ効果"}};
   struct ToneDef {
     int category;
     Names names;
   };
-  const ToneDef tones[] = {{0, {"물", "Water", "水"}},           {0, {"새", "Birds", "鳥"}},
-                           {1, {"관중", "Crowd", "観衆"}},        {1, {"숨소리", "Breath", "息"}},
-                           {2, {"전화", "Phone", "電話"}},        {2, {"탈것", "Vehicles", "乗り物"}},
-                           {2, {"소음", "Noises", "ノイズ"}},     {3, {"스윕", "Sweeps", "スウィープ"}},
+  const ToneDef tones[] = {{0, {"물", "Water", "水"}},          {0, {"새", "Birds", "鳥"}},
+                           {1, {"관중", "Crowd", "観衆"}},      {1, {"숨소리", "Breath", "息"}},
+                           {2, {"전화", "Phone", "電話"}},      {2, {"탈것", "Vehicles", "乗り物"}},
+                           {2, {"소음", "Noises", "ノイズ"}},   {3, {"스윕", "Sweeps", "スウィープ"}},
                            {3, {"신호", "Signals", "シグナル"}}};
   const EffectDef effects[] = {
       {0, {"파도", "Waves", "波"}, 122, 60, nullptr, 6.0},
@@ -59,14 +61,17 @@ void AddEffectSounds(PackCatalog& pack, const PackOptions& options) {
   for (int c = 0; c < 4; ++c) {
     TableRow row = {{"ID", c + 1}};
     Append(row, NameColumns(categories[c]));
-    Append(row, {{"CREATETIME", c == 3 ? options.createDate : std::string("2025-04-21")}, {"ISHIT", c == 0 ? 1 : 0},
-                 {"SORTNUM", c + 1}, {"ISVISIBLE", 1}});
+    Append(row, {{"CREATETIME", c == 3 ? options.createDate : std::string("2025-04-21")},
+                 {"ISHIT", c == 0 ? 1 : 0},
+                 {"SORTNUM", c + 1},
+                 {"ISVISIBLE", 1}});
     pack.pattern["EFFECTTRACK"].push_back(row);
   }
   for (int t = 0; t < static_cast<int>(std::size(tones)); ++t) {
     TableRow row = {{"ID", 101 + t}, {"PARENT_ID", tones[t].category + 1}};
     Append(row, NameColumns(tones[t].names));
-    Append(row, {{"CREATETIME", std::string("2025-04-21")}, {"ISHIT", 0}, {"SORTNUM", t + 1}, {"ISVISIBLE", 1}});
+    Append(row,
+           {{"CREATETIME", std::string("2025-04-21")}, {"ISHIT", 0}, {"SORTNUM", t + 1}, {"ISVISIBLE", 1}});
     pack.pattern["EFFECTTONE"].push_back(row);
   }
   int sort = 0;
@@ -75,8 +80,14 @@ void AddEffectSounds(PackCatalog& pack, const PackOptions& options) {
     TableRow row = {{"ID", id}, {"PARENT_ID", 101 + e.tone}};
     Append(row, NameColumns(e.names));
     const int ms = static_cast<int>(e.seconds * 1000);
-    Append(row, {{"SONGTIME", e.seconds}, {"CREATETIME", std::string("2025-04-21")}, {"ISHIT", 0},
-                 {"SORTNUM", ++sort}, {"TRACK_ID", 10}, {"CHORD_ID", 0}, {"REF_ID", 0}, {"PRESTARTTIME", 0},
+    Append(row, {{"SONGTIME", e.seconds},
+                 {"CREATETIME", std::string("2025-04-21")},
+                 {"ISHIT", 0},
+                 {"SORTNUM", ++sort},
+                 {"TRACK_ID", 10},
+                 {"CHORD_ID", 0},
+                 {"REF_ID", 0},
+                 {"PRESTARTTIME", 0},
                  {"PREENDTIME", ms}});
     pack.pattern["EFFECTBLOCK"].push_back(row);
     PackageEntry entry;
@@ -128,7 +139,8 @@ void AddEffectPresets(PackCatalog& pack) {
     pack.pattern["PRESET"].push_back(row);
     for (const auto& unit : presets[p].units) {
       ++dspId;
-      pack.pattern["DSP"].push_back({{"DSPID", dspId}, {"DSPTYPE", unit.type}, {"DSPPARAM", std::string(unit.params)}});
+      pack.pattern["DSP"].push_back(
+          {{"DSPID", dspId}, {"DSPTYPE", unit.type}, {"DSPPARAM", std::string(unit.params)}});
       pack.pattern["DSPPRESET"].push_back({{"PRESETID", presetId}, {"DSPID", dspId}});
     }
   }
@@ -160,7 +172,8 @@ void AddPreviews(PackCatalog& pack, const PackOptions& options) {
           entry.path = content::PresongPath(*name, content::PresongKind::Style);
           pack.packages.push_back(entry);
         }
-        entry.path = content::PresongPath(TempoPreviewText(*name, kTempoBpm[tempoId]), content::PresongKind::Tempo);
+        entry.path =
+            content::PresongPath(TempoPreviewText(*name, kTempoBpm[tempoId]), content::PresongKind::Tempo);
         pack.packages.push_back(entry);
       }
     }
@@ -182,28 +195,38 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
     const StyleDef* style = FindStyle(v.genreId);
     if (!style || v.tempoId != style->tempoIds.front() || v.pattern != 0) continue;
     if (v.genreId != pack.variations.front().genreId) continue;
-    if (v.role != Role::Bass && v.role != Role::Piano && v.role != Role::Drums && v.role != Role::Pad) continue;
+    if (v.role != Role::Bass && v.role != Role::Piano && v.role != Role::Drums && v.role != Role::Pad)
+      continue;
     const Names track = TrackNames(v.trackId);
     TableRow row = {{"ID", variationId}, {"TRACK_ID", v.trackId}, {"PARENT_ID", 0}, {"TEMPOID", v.tempoId}};
     Append(row, NameColumns({"이벤트 " + track.kor, "Event " + track.eng, "イベント・" + track.jpn}));
-    Append(row, {{"VOLUME", 900}, {"PAN", 63}, {"ARRANGE", std::string("E")}, {"RGB", std::string("0xFF8800")},
-                 {"CREATETIME", options.createDate}, {"ISHIT", 1}, {"SORTNUM", ++sort}, {"ISVISIBLE", 1}});
+    Append(row, {{"VOLUME", 900},
+                 {"PAN", 63},
+                 {"ARRANGE", std::string("E")},
+                 {"RGB", std::string("0xFF8800")},
+                 {"CREATETIME", options.createDate},
+                 {"ISHIT", 1},
+                 {"SORTNUM", ++sort},
+                 {"ISVISIBLE", 1}});
     pack.event["TRACKVARIATION"].push_back(row);
     const ToneInfo& tone = v.tones.front();
-    TableRow toneRow = {{"ID", toneId}, {"TRACK_ID", v.trackId}, {"PARENT_ID", variationId},
-                        {"TONE_ID", tone.program + 1}};
+    TableRow toneRow = {
+        {"ID", toneId}, {"TRACK_ID", v.trackId}, {"PARENT_ID", variationId}, {"TONE_ID", tone.program + 1}};
     Append(toneRow, NameColumns(ToneNames(v.role, tone.program)));
     Append(toneRow, {{"ISVISIBLE", 1}, {"ISHIT", 1}, {"SORTNUM", 1001}});
     pack.event["TONE"].push_back(toneRow);
     const std::string letter = BlockLetter(v.trackId);
     for (const auto& [cell, contentBlock] : tone.blocks) {
       if (cell.second != BlockKind::Basic && cell.second != BlockKind::Ending) continue;
-      TableRow block = {{"ID", blockId++}, {"REF_ID", contentBlock}, {"TRACK_ID", v.trackId},
-                        {"PARENT_ID", toneId}, {"CHORD_ID", cell.first}, {"TIME", 0}, {"PREPLAY", 0},
-                        {"VOLUME", 1000}, {"PAN", 63}};
+      TableRow block = {{"ID", blockId++},     {"REF_ID", contentBlock}, {"TRACK_ID", v.trackId},
+                        {"PARENT_ID", toneId}, {"CHORD_ID", cell.first}, {"TIME", 0},
+                        {"PREPLAY", 0},        {"VOLUME", 1000},         {"PAN", 63}};
       Append(block, NameColumns(BlockKindNames(cell.second)));
-      Append(block, {{"CREATETIME", options.createDate}, {"ISHIT", 1},
-                     {"SORTNUM", cell.second == BlockKind::Basic ? 1 : 2}, {"PRESTARTTIME", 0}, {"PREENDTIME", 0}});
+      Append(block, {{"CREATETIME", options.createDate},
+                     {"ISHIT", 1},
+                     {"SORTNUM", cell.second == BlockKind::Basic ? 1 : 2},
+                     {"PRESTARTTIME", 0},
+                     {"PREENDTIME", 0}});
       pack.event["SONGPARAM" + letter].push_back(block);
     }
     ++variationId;
@@ -232,15 +255,37 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
     }
   }
   // Event effects and chords.
-  pack.event["EFFECTTRACK"].push_back({{"ID", 90}, {"KOR", "이벤트"}, {"ENG", "Event"}, {"JPN", "イベント"},
-                                       {"CREATETIME", options.createDate}, {"ISHIT", 1}, {"SORTNUM", 90}, {"ISVISIBLE", 1}});
-  pack.event["EFFECTTONE"].push_back({{"ID", 901}, {"PARENT_ID", 90}, {"KOR", "축하"}, {"ENG", "Celebration"},
-                                      {"JPN", "お祝い"}, {"CREATETIME", options.createDate}, {"ISHIT", 1},
-                                      {"SORTNUM", 1}, {"ISVISIBLE", 1}});
-  pack.event["EFFECTBLOCK"].push_back({{"ID", 590001}, {"PARENT_ID", 901}, {"KOR", "박수 갈채"}, {"ENG", "Cheers"},
-                                       {"JPN", "喝采"}, {"SONGTIME", 5.0}, {"CREATETIME", options.createDate},
-                                       {"ISHIT", 1}, {"SORTNUM", 1}, {"TRACK_ID", 10}, {"CHORD_ID", 0},
-                                       {"REF_ID", 0}, {"PRESTARTTIME", 0}, {"PREENDTIME", 5000}});
+  pack.event["EFFECTTRACK"].push_back({{"ID", 90},
+                                       {"KOR", "이벤트"},
+                                       {"ENG", "Event"},
+                                       {"JPN", "イベント"},
+                                       {"CREATETIME", options.createDate},
+                                       {"ISHIT", 1},
+                                       {"SORTNUM", 90},
+                                       {"ISVISIBLE", 1}});
+  pack.event["EFFECTTONE"].push_back({{"ID", 901},
+                                      {"PARENT_ID", 90},
+                                      {"KOR", "축하"},
+                                      {"ENG", "Celebration"},
+                                      {"JPN", "お祝い"},
+                                      {"CREATETIME", options.createDate},
+                                      {"ISHIT", 1},
+                                      {"SORTNUM", 1},
+                                      {"ISVISIBLE", 1}});
+  pack.event["EFFECTBLOCK"].push_back({{"ID", 590001},
+                                       {"PARENT_ID", 901},
+                                       {"KOR", "박수 갈채"},
+                                       {"ENG", "Cheers"},
+                                       {"JPN", "喝采"},
+                                       {"SONGTIME", 5.0},
+                                       {"CREATETIME", options.createDate},
+                                       {"ISHIT", 1},
+                                       {"SORTNUM", 1},
+                                       {"TRACK_ID", 10},
+                                       {"CHORD_ID", 0},
+                                       {"REF_ID", 0},
+                                       {"PRESTARTTIME", 0},
+                                       {"PREENDTIME", 5000}});
   PackageEntry cheers;
   cheers.path = "qlnnew/" + content::EffectSoundPath(std::to_string(590001));
   cheers.recipe.type = RecipeType::Effect;
@@ -249,8 +294,8 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
   cheers.recipe.spec.seed = options.seed + 590001;
   pack.packages.push_back(cheers);
   for (int chordId : {3, 8, 10, 17, 20, 27}) {
-    pack.event["MUBOTCHORD"].push_back({{"ID", chordId}, {"CURRENTID", 0}, {"MATCHGROUP", 1},
-                                        {"EV_CODE", pack.eventNumber}});
+    pack.event["MUBOTCHORD"].push_back(
+        {{"ID", chordId}, {"CURRENTID", 0}, {"MATCHGROUP", 1}, {"EV_CODE", pack.eventNumber}});
   }
 }
 

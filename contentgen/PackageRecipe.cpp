@@ -9,12 +9,11 @@ namespace contentgen {
 
 namespace {
 
-constexpr Role kRoles[] = {Role::Piano, Role::Bass, Role::Guitar, Role::Strings, Role::Pad,
-                           Role::Lead, Role::Brass, Role::Percussion, Role::Drums, Role::Vocal,
-                           Role::Rap, Role::Keys, Role::Theme, Role::FxInst};
-constexpr BlockKind kKinds[] = {BlockKind::Basic, BlockKind::Variation, BlockKind::Fill,
-                                BlockKind::Break, BlockKind::Ending, BlockKind::Intro,
-                                BlockKind::Pickup};
+constexpr Role kRoles[] = {Role::Piano, Role::Bass,  Role::Guitar,     Role::Strings, Role::Pad,
+                           Role::Lead,  Role::Brass, Role::Percussion, Role::Drums,   Role::Vocal,
+                           Role::Rap,   Role::Keys,  Role::Theme,      Role::FxInst};
+constexpr BlockKind kKinds[] = {BlockKind::Basic,  BlockKind::Variation, BlockKind::Fill,  BlockKind::Break,
+                                BlockKind::Ending, BlockKind::Intro,     BlockKind::Pickup};
 
 std::string SpecFields(const BlockSpec& s) {
   return platform::Format("genre=%d bpm=%d pattern=%d kind=%s chord=%d program=%d bars=%d beats=%d seed=%u",
@@ -56,7 +55,8 @@ std::string PackageRecipe::ToText() const {
       if (!synth.empty()) {
         return platform::Format("effect synth=%s seconds=%.3f seed=%u", synth.c_str(), seconds, spec.seed);
       }
-      return platform::Format("effect gm=%d key=%d seconds=%.3f seed=%u", gmProgram, gmKey, seconds, spec.seed);
+      return platform::Format("effect gm=%d key=%d seconds=%.3f seed=%u", gmProgram, gmKey, seconds,
+                              spec.seed);
   }
   return {};
 }

@@ -18,11 +18,11 @@ enum class RecipeType { Block, Preview, Effect };
 
 struct PackageRecipe {
   RecipeType type = RecipeType::Block;
-  BlockSpec spec;          // Block and Preview
-  int gmProgram = -1;      // Effect from the SoundFont
+  BlockSpec spec;      // Block and Preview
+  int gmProgram = -1;  // Effect from the SoundFont
   int gmKey = 60;
-  std::string synth;       // Effect synthesised: sweepup, sweepdown, whoosh, laser, click, beep, heartbeat
-  double seconds = 0;      // Effect length
+  std::string synth;   // Effect synthesised: sweepup, sweepdown, whoosh, laser, click, beep, heartbeat
+  double seconds = 0;  // Effect length
 
   std::string ToText() const;
   static std::optional<PackageRecipe> Parse(std::string_view text);

@@ -1,8 +1,9 @@
 #include "contentgen/PackageRenderer.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "contentgen/BlockComposer.h"
 #include "contentgen/EffectSynth.h"
@@ -21,7 +22,8 @@ uint32_t RecipeHash(std::string_view text) {
 
 PackageRenderer::PackageRenderer(std::unique_ptr<FluidRenderer> fluid) : fluid_(std::move(fluid)) {}
 
-std::unique_ptr<PackageRenderer> PackageRenderer::Create(const std::string& soundFontPath, std::string* error) {
+std::unique_ptr<PackageRenderer> PackageRenderer::Create(const std::string& soundFontPath,
+                                                         std::string* error) {
   auto fluid = FluidRenderer::Create(soundFontPath, error);
   if (!fluid) return nullptr;
   return std::unique_ptr<PackageRenderer>(new PackageRenderer(std::move(fluid)));
@@ -66,8 +68,8 @@ std::optional<RenderedAudio> PackageRenderer::RenderAudio(const PackageRecipe& r
   return out;
 }
 
-std::optional<std::string> PackageRenderer::RenderPackage(const PackageRecipe& recipe, std::string_view soundKey,
-                                                          std::string* error) {
+std::optional<std::string> PackageRenderer::RenderPackage(const PackageRecipe& recipe,
+                                                          std::string_view soundKey, std::string* error) {
   auto audio = RenderAudio(recipe, error);
   if (!audio) return std::nullopt;
   auto package = content::EncipherSoundPackage(audio->ogg, soundKey);

@@ -8,17 +8,17 @@
 #include <optional>
 #include <string>
 
+#include "content/SoundPackageCipher.h"
 #include "contentgen/BlockMastering.h"
 #include "contentgen/FluidRenderer.h"
 #include "contentgen/PackageRecipe.h"
-#include "content/SoundPackageCipher.h"
 
 namespace contentgen {
 
 struct RenderedAudio {
-  StereoBuffer audio;         // mastered, before encoding
+  StereoBuffer audio;  // mastered, before encoding
   LoudnessReport loudness;
-  std::string ogg;            // the plain package
+  std::string ogg;  // the plain package
 };
 
 class PackageRenderer {

@@ -49,8 +49,8 @@ int RhythmGrid::Jitter(int amount) {
   return d(rng_);
 }
 
-void RhythmGrid::AddNote(NoteSequence& seq, int channel, int key, int absStep,
-                         double lengthBeats, int velocity, double timingJitterBeats) {
+void RhythmGrid::AddNote(NoteSequence& seq, int channel, int key, int absStep, double lengthBeats,
+                         int velocity, double timingJitterBeats) {
   std::uniform_real_distribution<double> t(-timingJitterBeats, timingJitterBeats);
   NoteEvent note;
   note.channel = channel;

@@ -29,8 +29,8 @@ class RhythmGrid {
   static std::vector<Hit> HitsInBar(const std::string& pattern, int bar);
 
   // Adds a note at absolute sixteenth step with humanised timing/velocity.
-  void AddNote(NoteSequence& seq, int channel, int key, int absStep, double lengthBeats,
-               int velocity, double timingJitterBeats = 0.012);
+  void AddNote(NoteSequence& seq, int channel, int key, int absStep, double lengthBeats, int velocity,
+               double timingJitterBeats = 0.012);
   int Jitter(int amount);
 
  private:

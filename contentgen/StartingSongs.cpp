@@ -33,11 +33,11 @@ struct TrackPlan {
 };
 
 const std::vector<TrackPlan> kArrangement = {
-    {Role::Drums, true, true, true, true},     {Role::Bass, true, true, true, true},
-    {Role::Piano, true, true, true, true},     {Role::Guitar, false, true, true, false},
-    {Role::Pad, true, false, true, true},      {Role::Strings, false, false, true, true},
-    {Role::Keys, false, true, false, true},    {Role::Lead, false, false, true, true},
-    {Role::Brass, false, false, true, false},  {Role::Percussion, false, true, true, false},
+    {Role::Drums, true, true, true, true},    {Role::Bass, true, true, true, true},
+    {Role::Piano, true, true, true, true},    {Role::Guitar, false, true, true, false},
+    {Role::Pad, true, false, true, true},     {Role::Strings, false, false, true, true},
+    {Role::Keys, false, true, false, true},   {Role::Lead, false, false, true, true},
+    {Role::Brass, false, false, true, false}, {Role::Percussion, false, true, true, false},
 };
 
 BlockKind KindFor(Role role, const PlannedPart& part) {
@@ -61,22 +61,34 @@ BlockKind KindFor(Role role, const PlannedPart& part) {
 
 int RoleVolumeForSong(Role role) {
   switch (role) {
-    case Role::Drums: return 900;
-    case Role::Bass: return 850;
-    case Role::Piano: return 800;
-    case Role::Lead: return 750;
-    case Role::Pad: case Role::Percussion: return 600;
-    default: return 680;
+    case Role::Drums:
+      return 900;
+    case Role::Bass:
+      return 850;
+    case Role::Piano:
+      return 800;
+    case Role::Lead:
+      return 750;
+    case Role::Pad:
+    case Role::Percussion:
+      return 600;
+    default:
+      return 680;
   }
 }
 
 bool Plays(const TrackPlan& plan, Section section) {
   switch (section) {
-    case Section::Intro: return plan.intro;
-    case Section::Verse: return plan.verse;
-    case Section::Chorus: return plan.chorus;
-    case Section::Bridge: return plan.bridge;
-    case Section::Ending: return true;
+    case Section::Intro:
+      return plan.intro;
+    case Section::Verse:
+      return plan.verse;
+    case Section::Chorus:
+      return plan.chorus;
+    case Section::Bridge:
+      return plan.bridge;
+    case Section::Ending:
+      return true;
   }
   return false;
 }
@@ -84,7 +96,8 @@ bool Plays(const TrackPlan& plan, Section section) {
 std::string ToLowerAsciiWord(std::string text) {
   std::string out;
   for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return out;
 }
@@ -159,8 +172,8 @@ void MoveTrackToEvent(const PackCatalog& pack, song::SongDocument& doc) {
 }  // namespace
 
 std::vector<int> ProgressionChords(const std::string& progression, int tonic) {
-  static const std::map<std::string, int> degrees = {{"i", 0},  {"ii", 2}, {"iii", 4}, {"iv", 5},
-                                                     {"v", 7},  {"vi", 9}, {"vii", 11}};
+  static const std::map<std::string, int> degrees = {{"i", 0}, {"ii", 2}, {"iii", 4}, {"iv", 5},
+                                                     {"v", 7}, {"vi", 9}, {"vii", 11}};
   std::vector<int> chords;
   std::istringstream in(progression);
   std::string token;
@@ -183,7 +196,9 @@ std::vector<int> ProgressionChords(const std::string& progression, int tonic) {
     const auto it = degrees.find(lower);
     if (it == degrees.end()) continue;
     const int root = ((tonic + it->second + shift) % 12 + 12) % 12;
-    const ChordQuality quality = seventh ? ChordQuality::Dominant7 : upper ? ChordQuality::Major : ChordQuality::Minor;
+    const ChordQuality quality = seventh ? ChordQuality::Dominant7
+                                 : upper ? ChordQuality::Major
+                                         : ChordQuality::Minor;
     chords.push_back(ChordIdFor(root, quality));
   }
   return chords;
@@ -210,7 +225,8 @@ std::vector<StartingSong> PlanStartingSongs(PackCatalog& pack, const PackOptions
         auto addSection = [&](Section section, const std::string& progression, size_t limit) {
           auto chords = ProgressionChords(progression, tonic);
           if (chords.size() > limit) chords.resize(limit);
-          for (size_t i = 0; i < chords.size(); ++i) parts.push_back({section, chords[i], i + 1 == chords.size()});
+          for (size_t i = 0; i < chords.size(); ++i)
+            parts.push_back({section, chords[i], i + 1 == chords.size()});
         };
         const int tonicChord = ChordIdFor(tonic, ChordQuality::Major);
         parts.push_back({Section::Intro, ProgressionChords(style.verse, tonic).front(), true});
@@ -227,7 +243,8 @@ std::vector<StartingSong> PlanStartingSongs(PackCatalog& pack, const PackOptions
         out.genreId = listedGenre;
         out.tempoId = tempoId;
         out.title = style.eng + " " + std::to_string(bpm) + " #" + std::to_string(number);
-        out.fileName = ToLowerAsciiWord(style.eng) + "_" + std::to_string(bpm) + "_" + std::to_string(number) + ".rbw";
+        out.fileName =
+            ToLowerAsciiWord(style.eng) + "_" + std::to_string(bpm) + "_" + std::to_string(number) + ".rbw";
         doc.header.title = out.title;
         doc.header.userId = "riffbox";
         doc.header.style.styleId = std::to_string(listedGenre);
@@ -249,19 +266,22 @@ std::vector<StartingSong> PlanStartingSongs(PackCatalog& pack, const PackOptions
           if (tracks >= 9) break;
           const ToneInfo& tone = variation->tones[(number - 1) % variation->tones.size()];
           auto track = std::make_unique<CData_NormalTrack>(std::to_string(variation->trackId), 2,
-                                                           std::to_string(RoleVolumeForSong(plan.role)), "0", "0",
-                                                           "1");
+                                                           std::to_string(RoleVolumeForSong(plan.role)), "0",
+                                                           "0", "1");
           track->variationId = std::to_string(variation->id);
           track->toneId = std::to_string(tone.id);
           track->pan = 63;
           if (plan.role == Role::Drums) {
             const VariationInfo* second = nullptr;
             for (const auto& v : pack.variations) {
-              if (v.genreId == style.genreId && v.tempoId == tempoId && v.role == Role::Drums && v.pattern == 1) second = &v;
+              if (v.genreId == style.genreId && v.tempoId == tempoId && v.role == Role::Drums &&
+                  v.pattern == 1)
+                second = &v;
             }
             track->variation2Id = second ? std::to_string(second->id) : track->variationId;
           }
-          const bool chordIndependent = variation->trackId == 9 || variation->trackId == 13 || variation->trackId == 18;
+          const bool chordIndependent =
+              variation->trackId == 9 || variation->trackId == 13 || variation->trackId == 18;
           for (const auto& part : parts) {
             std::string blockId = "0";
             if (Plays(plan, part.section)) {
@@ -304,14 +324,15 @@ std::vector<StartingSong> PlanStartingSongs(PackCatalog& pack, const PackOptions
             {{"GENRE_ID", listedGenre}, {"FILENAME", out.fileName}, {"TEMPOID", tempoId}, {"EVCODE", 0}});
         if (number == 2 && tempoId == style.tempoIds.front()) {
           ++remakeId;
-          pack.pattern["REMAKEFILE"].push_back({{"FILENAME", out.fileName},
-                                                {"FID", remakeId},
-                                                {"CDATE", remakeId % 3 == 0 ? options.createDate : std::string("2025-04-21")},
-                                                {"GENRE_ID", listedGenre},
-                                                {"FLAG", 4},
-                                                {"KOR", style.kor + " 리메이크"},
-                                                {"ENG", style.eng + " Remake"},
-                                                {"JPN", style.jpn + "・リメイク"}});
+          pack.pattern["REMAKEFILE"].push_back(
+              {{"FILENAME", out.fileName},
+               {"FID", remakeId},
+               {"CDATE", remakeId % 3 == 0 ? options.createDate : std::string("2025-04-21")},
+               {"GENRE_ID", listedGenre},
+               {"FLAG", 4},
+               {"KOR", style.kor + " 리메이크"},
+               {"ENG", style.eng + " Remake"},
+               {"JPN", style.jpn + "・リメイク"}});
         }
         songs.push_back(std::move(out));
       }

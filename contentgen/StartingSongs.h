@@ -16,7 +16,7 @@ struct StartingSong {
   int genreId = 0;       // as listed in GFILELIST
   int tempoId = 0;
   std::string title;
-  std::string blob;      // the protected song file
+  std::string blob;                                   // the protected song file
   std::vector<std::pair<int, BlockKind>> usedBlocks;  // (block id, kind), for pre-rendering
 };
 

@@ -6,16 +6,18 @@ namespace {
 
 using R = Role;
 
-const std::vector<Role> kBand = {R::Drums, R::Bass, R::Piano, R::Guitar, R::Strings,
-                                 R::Pad, R::Lead, R::Brass, R::Percussion, R::Vocal,
-                                 R::Rap, R::Keys, R::Theme, R::FxInst};
+const std::vector<Role> kBand = {R::Drums, R::Bass, R::Piano, R::Guitar,     R::Strings,
+                                 R::Pad,   R::Lead, R::Brass, R::Percussion, R::Vocal,
+                                 R::Rap,   R::Keys, R::Theme, R::FxInst};
 
 std::vector<StyleDef> BuildStyles() {
   std::vector<StyleDef> s;
 
   StyleDef ballad;
   ballad.genreId = 1;
-  ballad.kor = "발라드"; ballad.eng = "Ballad"; ballad.jpn = "バラード";
+  ballad.kor = "발라드";
+  ballad.eng = "Ballad";
+  ballad.jpn = "バラード";
   ballad.tempoIds = {1, 2};
   ballad.drumKit = 0;
   ballad.groove[0] = {"x.......x.x.....", "....x.......x...", "x.o.x.o.x.o.x.o.", "", "", "", "", 37, 54};
@@ -31,8 +33,8 @@ std::vector<StyleDef> BuildStyles() {
   ballad.brass = "x---------------";
   ballad.leadRhythm = "x.....x.x...x...";
   ballad.pad = SustainStyle::Swell;
-  ballad.roles = {R::Drums, R::Bass, R::Piano, R::Guitar, R::Strings, R::Pad, R::Lead,
-                  R::Vocal, R::Keys, R::Theme, R::FxInst};
+  ballad.roles = {R::Drums, R::Bass,  R::Piano, R::Guitar, R::Strings, R::Pad,
+                  R::Lead,  R::Vocal, R::Keys,  R::Theme,  R::FxInst};
   ballad.verse = "I V vi IV";
   ballad.chorus = "IV V iii vi";
   ballad.bridge = "ii V I I";
@@ -40,7 +42,9 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef rock;
   rock.genreId = 2;
-  rock.kor = "록"; rock.eng = "Rock"; rock.jpn = "ロック";
+  rock.kor = "록";
+  rock.eng = "Rock";
+  rock.jpn = "ロック";
   rock.tempoIds = {3, 4};
   rock.drumKit = 16;
   rock.groove[0] = {"x.....x.x.x.....", "....X.......X...", "x.x.x.x.x.x.x.x.", "", "", "", "", 38, 54};
@@ -66,11 +70,22 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef dance;
   dance.genreId = 3;
-  dance.kor = "댄스"; dance.eng = "Dance"; dance.jpn = "ダンス";
+  dance.kor = "댄스";
+  dance.eng = "Dance";
+  dance.jpn = "ダンス";
   dance.tempoIds = {4, 3};
   dance.drumKit = 24;
-  dance.groove[0] = {"X...X...X...X...", "", "x.x.x.x.x.x.x.x.", "..x...x...x...x.", "", "....x.......x...", "", 40, 54};
-  dance.groove[1] = {"X...X...X...X...", "....x.......x.o.", "xxxxxxxxxxxxxxxx", "..x...x...x...x.", "", "....X.......X...", "", 40, 54};
+  dance.groove[0] = {
+      "X...X...X...X...", "", "x.x.x.x.x.x.x.x.", "..x...x...x...x.", "", "....x.......x...", "", 40, 54};
+  dance.groove[1] = {"X...X...X...X...",
+                     "....x.......x.o.",
+                     "xxxxxxxxxxxxxxxx",
+                     "..x...x...x...x.",
+                     "",
+                     "....X.......X...",
+                     "",
+                     40,
+                     54};
   dance.bass[0] = "..R...R...R...R.";
   dance.bass[1] = "..O.R.O.R.O.R.5.";
   dance.piano[0] = "..x...x...x...x.";
@@ -91,13 +106,16 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef hiphop;
   hiphop.genreId = 4;
-  hiphop.kor = "힙합"; hiphop.eng = "Hip-hop"; hiphop.jpn = "ヒップホップ";
+  hiphop.kor = "힙합";
+  hiphop.eng = "Hip-hop";
+  hiphop.jpn = "ヒップホップ";
   hiphop.tempoIds = {2, 1};
   hiphop.swing = 0.58;
   hiphop.swingSixteenths = true;
   hiphop.drumKit = 25;
   hiphop.groove[0] = {"x......x..x.....", "....X.......X...", "x.x.x.x.x.x.x.xo", "", "", "", "", 38, 54};
-  hiphop.groove[1] = {"x.x....x..x..x..", "....X..o....X...", "x.x.x.x.x.x.xxx.", "", "", "....x.......x...", "", 38, 54};
+  hiphop.groove[1] = {
+      "x.x....x..x..x..", "....X..o....X...", "x.x.x.x.x.x.xxx.", "", "", "....x.......x...", "", 38, 54};
   hiphop.bass[0] = "R-.....R-.R-....";
   hiphop.bass[1] = "R-....3.5-.R-..A";
   hiphop.piano[0] = "x-----..........x-----....x-....";
@@ -117,12 +135,16 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef jazz;
   jazz.genreId = 5;
-  jazz.kor = "재즈"; jazz.eng = "Jazz"; jazz.jpn = "ジャズ";
+  jazz.kor = "재즈";
+  jazz.eng = "Jazz";
+  jazz.jpn = "ジャズ";
   jazz.tempoIds = {3, 4};
   jazz.swing = 0.66;
   jazz.drumKit = 32;
-  jazz.groove[0] = {"x.......x.......", "..........o.....", "....x.......x...", "", "x...x.x.x...x.x.", "", "", 37, 54};
-  jazz.groove[1] = {"x.......x...o...", "......o.....o..o", "....x.......x...", "", "x...x.x.x...x.x.", "", "", 38, 54};
+  jazz.groove[0] = {
+      "x.......x.......", "..........o.....", "....x.......x...", "", "x...x.x.x...x.x.", "", "", 37, 54};
+  jazz.groove[1] = {
+      "x.......x...o...", "......o.....o..o", "....x.......x...", "", "x...x.x.x...x.x.", "", "", 38, 54};
   jazz.bass[0] = "R---3---5---A---";
   jazz.bass[1] = "R---5---O---7---";
   jazz.piano[0] = "x-....x.........";
@@ -141,13 +163,16 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef rnb;
   rnb.genreId = 6;
-  rnb.kor = "알앤비"; rnb.eng = "R&B"; rnb.jpn = "R&B";
+  rnb.kor = "알앤비";
+  rnb.eng = "R&B";
+  rnb.jpn = "R&B";
   rnb.tempoIds = {1, 2};
   rnb.swing = 0.56;
   rnb.swingSixteenths = true;
   rnb.drumKit = 25;
   rnb.groove[0] = {"x..x......x.....", "....x.......x...", "x.xxx.x.x.xxx.x.", "", "", "", "", 37, 54};
-  rnb.groove[1] = {"x..x..x...x..x..", "....x.......x...", "x.x.x.x.x.x.x.x.", "", "", "....x.......x...", "", 38, 54};
+  rnb.groove[1] = {
+      "x..x..x...x..x..", "....x.......x...", "x.x.x.x.x.x.x.x.", "", "", "....x.......x...", "", 38, 54};
   rnb.bass[0] = "R--.....R-.5-...";
   rnb.bass[1] = "R--..3.5--.O-.7.";
   rnb.piano[0] = "x-------x-------";
@@ -167,11 +192,21 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef pop;
   pop.genreId = 7;
-  pop.kor = "팝"; pop.eng = "Pop"; pop.jpn = "ポップ";
+  pop.kor = "팝";
+  pop.eng = "Pop";
+  pop.jpn = "ポップ";
   pop.tempoIds = {3, 2};
   pop.drumKit = 0;
   pop.groove[0] = {"x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "", "", "", "", 38, 54};
-  pop.groove[1] = {"x.....x.x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "", "", "....x.......x...", "..x...x...x...x.", 38, 54};
+  pop.groove[1] = {"x.....x.x.x.....",
+                   "....x.......x...",
+                   "x.x.x.x.x.x.x.x.",
+                   "",
+                   "",
+                   "....x.......x...",
+                   "..x...x...x...x.",
+                   38,
+                   54};
   pop.bass[0] = "R.R.R.R.R.R.5.5.";
   pop.bass[1] = "R--.R.O.5--.5.3.";
   pop.piano[0] = "x.x.x.x.x.x.x.x.";
@@ -190,13 +225,16 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef funk;
   funk.genreId = 8;
-  funk.kor = "펑크"; funk.eng = "Funk"; funk.jpn = "ファンク";
+  funk.kor = "펑크";
+  funk.eng = "Funk";
+  funk.jpn = "ファンク";
   funk.tempoIds = {3, 2};
   funk.swingSixteenths = true;
   funk.swing = 0.54;
   funk.drumKit = 0;
   funk.groove[0] = {"x..x..x...x..x..", "....x..o.o..x..o", "xxxxxxxxxxxxxxxx", "", "", "", "", 38, 54};
-  funk.groove[1] = {"x.x...x...x.x...", "....x..o.o..x.o.", "x.xxx.xxx.xxx.xx", "......x.........", "", "", "", 38, 54};
+  funk.groove[1] = {
+      "x.x...x...x.x...", "....x..o.o..x.o.", "x.xxx.xxx.xxx.xx", "......x.........", "", "", "", 38, 54};
   funk.bass[0] = "R..R..O.5.7.R.O.";
   funk.bass[1] = "R.OR..R.O.5.7.5.";
   funk.piano[0] = "..x..x....x..x..";
@@ -216,12 +254,15 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef reggae;
   reggae.genreId = 9;
-  reggae.kor = "레게"; reggae.eng = "Reggae"; reggae.jpn = "レゲエ";
+  reggae.kor = "레게";
+  reggae.eng = "Reggae";
+  reggae.jpn = "レゲエ";
   reggae.tempoIds = {1, 2};
   reggae.swing = 0.6;
   reggae.drumKit = 8;
   reggae.groove[0] = {"........x.......", "........x.......", "x.x.x.x.x.x.x.x.", "", "", "", "", 37, 54};
-  reggae.groove[1] = {"x.......x.......", "........x.......", "x.x.x.x.x.x.x.x.", "..............x.", "", "", "", 38, 54};
+  reggae.groove[1] = {
+      "x.......x.......", "........x.......", "x.x.x.x.x.x.x.x.", "..............x.", "", "", "", 38, 54};
   reggae.bass[0] = "R-..R.5-....3.R.";
   reggae.bass[1] = "R-.R..5-..O-.5..";
   reggae.piano[0] = "....x.......x...";
@@ -241,11 +282,14 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef bossa;
   bossa.genreId = 10;
-  bossa.kor = "보사노바"; bossa.eng = "Bossa Nova"; bossa.jpn = "ボサノバ";
+  bossa.kor = "보사노바";
+  bossa.eng = "Bossa Nova";
+  bossa.jpn = "ボサノバ";
   bossa.tempoIds = {4, 3};
   bossa.drumKit = 40;
   bossa.groove[0] = {"x..xx..xx..xx..x", "x..x..x...x..x..", "xxxxxxxxxxxxxxxx", "", "", "", "", 37, 70};
-  bossa.groove[1] = {"x..xx..xx..xx..x", "..x..x...x..x...", "", "", "x.x.x.x.x.x.x.x.", "", "x.x.x.x.x.x.x.x.", 37, 70};
+  bossa.groove[1] = {
+      "x..xx..xx..xx..x", "..x..x...x..x...", "", "", "x.x.x.x.x.x.x.x.", "", "x.x.x.x.x.x.x.x.", 37, 70};
   bossa.bass[0] = "R--5R--5R--5R--5";
   bossa.bass[1] = "R--5O--5R--L5--R";
   bossa.piano[0] = "x..x..x...x..x..";
@@ -264,7 +308,9 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef country;
   country.genreId = 11;
-  country.kor = "컨트리"; country.eng = "Country"; country.jpn = "カントリー";
+  country.kor = "컨트리";
+  country.eng = "Country";
+  country.jpn = "カントリー";
   country.tempoIds = {4, 3};
   country.drumKit = 40;
   country.groove[0] = {"x.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x.", "", "", "", "", 38, 54};
@@ -288,11 +334,14 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef latin;
   latin.genreId = 12;
-  latin.kor = "라틴"; latin.eng = "Latin"; latin.jpn = "ラテン";
+  latin.kor = "라틴";
+  latin.eng = "Latin";
+  latin.jpn = "ラテン";
   latin.tempoIds = {3, 2};
   latin.drumKit = 0;
   latin.groove[0] = {"x.......x.......", "............x.x.", "", "", "", "", "x...x...x...x...", 37, 56};
-  latin.groove[1] = {"x.....x.x.......", "..x..x....x.x.x.", "", "", "x.x.x.x.x.x.x.x.", "", "x...x...x...x...", 37, 56};
+  latin.groove[1] = {
+      "x.....x.x.......", "..x..x....x.x.x.", "", "", "x.x.x.x.x.x.x.x.", "", "x...x...x...x...", 37, 56};
   latin.bass[0] = "...R--.5--.R--..";
   latin.bass[1] = "R..5--.O--.5--..";
   latin.piano[0] = "1.2.3.2.1.2.3.2.";
@@ -311,7 +360,9 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef blues;
   blues.genreId = 13;
-  blues.kor = "블루스"; blues.eng = "Blues"; blues.jpn = "ブルース";
+  blues.kor = "블루스";
+  blues.eng = "Blues";
+  blues.jpn = "ブルース";
   blues.tempoIds = {2, 1};
   blues.swing = 0.67;
   blues.drumKit = 8;
@@ -337,11 +388,14 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef trot;
   trot.genreId = 14;
-  trot.kor = "트로트"; trot.eng = "Trot"; trot.jpn = "トロット";
+  trot.kor = "트로트";
+  trot.eng = "Trot";
+  trot.jpn = "トロット";
   trot.tempoIds = {2, 4};
   trot.drumKit = 0;
   trot.groove[0] = {"x.......x.......", "....x.......x...", "..x...x...x...x.", "", "", "", "", 38, 54};
-  trot.groove[1] = {"x...x...x...x...", "....x.......x...", "..x...x...x...x.", "", "", "", "x.x.x.x.x.x.x.x.", 38, 54};
+  trot.groove[1] = {
+      "x...x...x...x...", "....x.......x...", "..x...x...x...x.", "", "", "", "x.x.x.x.x.x.x.x.", 38, 54};
   trot.bass[0] = "R...5...R...5...";
   trot.bass[1] = "R...L...R.3.5...";
   trot.piano[0] = "1...x...1...x...";
@@ -360,11 +414,22 @@ std::vector<StyleDef> BuildStyles() {
 
   StyleDef trotDance = trot;
   trotDance.genreId = 27;
-  trotDance.kor = "댄스 트로트"; trotDance.eng = "Dance Trot"; trotDance.jpn = "ダンス・トロット";
+  trotDance.kor = "댄스 트로트";
+  trotDance.eng = "Dance Trot";
+  trotDance.jpn = "ダンス・トロット";
   trotDance.tempoIds = {4};
   trotDance.drumKit = 24;
-  trotDance.groove[0] = {"X...X...X...X...", "....x.......x...", "..x...x...x...x.", "", "", "....x.......x...", "", 40, 54};
-  trotDance.groove[1] = {"X...X...X...X...", "....x.......x.o.", "x.x.x.x.x.x.x.x.", "..x...x...x...x.", "", "....X.......X...", "", 40, 54};
+  trotDance.groove[0] = {
+      "X...X...X...X...", "....x.......x...", "..x...x...x...x.", "", "", "....x.......x...", "", 40, 54};
+  trotDance.groove[1] = {"X...X...X...X...",
+                         "....x.......x.o.",
+                         "x.x.x.x.x.x.x.x.",
+                         "..x...x...x...x.",
+                         "",
+                         "....X.......X...",
+                         "",
+                         40,
+                         54};
   trotDance.bass[0] = "R.O.R.O.R.O.R.O.";
   trotDance.bass[1] = "R.O.5.O.R.O.5.O.";
   trotDance.pad = SustainStyle::Pulse;
@@ -440,20 +505,34 @@ std::vector<int> TonePrograms(Role role, const StyleDef& style) {
 
 const char* RoleName(Role role) {
   switch (role) {
-    case Role::Piano: return "Piano";
-    case Role::Bass: return "Bass";
-    case Role::Guitar: return "Guitar";
-    case Role::Strings: return "Strings";
-    case Role::Pad: return "Pad";
-    case Role::Lead: return "Lead";
-    case Role::Brass: return "Brass";
-    case Role::Percussion: return "Percussion";
-    case Role::Drums: return "Drums";
-    case Role::Vocal: return "Vocal";
-    case Role::Rap: return "Rap";
-    case Role::Keys: return "Keys";
-    case Role::Theme: return "Theme";
-    case Role::FxInst: return "FX";
+    case Role::Piano:
+      return "Piano";
+    case Role::Bass:
+      return "Bass";
+    case Role::Guitar:
+      return "Guitar";
+    case Role::Strings:
+      return "Strings";
+    case Role::Pad:
+      return "Pad";
+    case Role::Lead:
+      return "Lead";
+    case Role::Brass:
+      return "Brass";
+    case Role::Percussion:
+      return "Percussion";
+    case Role::Drums:
+      return "Drums";
+    case Role::Vocal:
+      return "Vocal";
+    case Role::Rap:
+      return "Rap";
+    case Role::Keys:
+      return "Keys";
+    case Role::Theme:
+      return "Theme";
+    case Role::FxInst:
+      return "FX";
   }
   return "";
 }

@@ -18,8 +18,20 @@ namespace contentgen {
 
 // Instrument families; each one is a track of the pack.
 enum class Role {
-  Piano, Bass, Guitar, Strings, Pad, Lead, Brass, Percussion, Drums, Vocal,
-  Rap, Keys, Theme, FxInst
+  Piano,
+  Bass,
+  Guitar,
+  Strings,
+  Pad,
+  Lead,
+  Brass,
+  Percussion,
+  Drums,
+  Vocal,
+  Rap,
+  Keys,
+  Theme,
+  FxInst
 };
 
 struct DrumGroove {
@@ -36,20 +48,20 @@ struct StyleDef {
   std::vector<int> tempoIds;  // tempo ids the genre is offered at, home first
   double swing = 0.5;         // share of a beat half taken by the on-beat eighth
   bool swingSixteenths = false;
-  int drumKit = 0;            // GM drum kit (bank 128 program)
+  int drumKit = 0;  // GM drum kit (bank 128 program)
   int fxKit = 0;
-  DrumGroove groove[2];       // basic, variation
+  DrumGroove groove[2];  // basic, variation
   std::string bass[2];
   std::string piano[2];
   std::string guitar[2];
   std::string keys[2];
   std::string brass;
-  std::string leadRhythm;     // where melody notes may start
+  std::string leadRhythm;  // where melody notes may start
   bool leadPentatonic = false;
   SustainStyle pad = SustainStyle::Whole;
   SustainStyle strings = SustainStyle::Whole;
-  bool powerChords = false;   // guitar plays root-fifth voicings
-  std::vector<Role> roles;    // the families the genre has variations for
+  bool powerChords = false;  // guitar plays root-fifth voicings
+  std::vector<Role> roles;   // the families the genre has variations for
   // Starting-song chord progressions as (scale degree 0..6 of the major key,
   // quality) pairs encoded as text: "I V vi IV" style, see SongPlanner.
   std::string verse, chorus, bridge;

@@ -42,8 +42,8 @@ TEST(ChordCatalog, VoicingsUseOnlyChordTones) {
   for (const auto& chord : ChordCatalog()) {
     const auto pcs = ChordPitchClasses(chord);
     const std::set<int> allowed(pcs.begin(), pcs.end());
-    for (const auto& voicing : {CloseVoicing(chord, 55), SpreadVoicing(chord, 40), GuitarVoicing(chord),
-                                PowerChord(chord)}) {
+    for (const auto& voicing :
+         {CloseVoicing(chord, 55), SpreadVoicing(chord, 40), GuitarVoicing(chord), PowerChord(chord)}) {
       for (int pc : PitchClasses(voicing)) EXPECT_TRUE(allowed.count(pc)) << chord.symbol << " pc " << pc;
     }
     EXPECT_EQ(PitchClasses(CloseVoicing(chord, 55)), allowed) << chord.symbol;
@@ -107,7 +107,8 @@ TEST(BlockComposer, MelodiesLandOnChordTonesOnStrongBeats) {
     for (const auto& note : seq.notes) {
       const double beatInBar = note.beat - 4 * std::floor(note.beat / 4);
       if (std::fabs(beatInBar) < 0.03 || std::fabs(beatInBar - 2) < 0.03) {
-        EXPECT_NE(std::find(pcs.begin(), pcs.end(), note.key % 12), pcs.end()) << style.eng << " " << note.beat;
+        EXPECT_NE(std::find(pcs.begin(), pcs.end(), note.key % 12), pcs.end())
+            << style.eng << " " << note.beat;
       }
     }
   }
@@ -128,7 +129,8 @@ TEST(BlockComposer, ChordIndependentFamiliesIgnoreTheChordAndKindsDiffer) {
   EXPECT_NE(basic.notes.size(), fill.notes.size());
   EXPECT_DOUBLE_EQ(intro.pickupBeats, 1.0);
   EXPECT_LT(std::min_element(intro.notes.begin(), intro.notes.end(),
-                             [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; })->beat,
+                             [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; })
+                ->beat,
             0.0);
   // A chordless block of a chord family has no music.
   spec.role = Role::Bass;

@@ -1,9 +1,7 @@
 // The test pack's databases and manifest: every table and column, ids that
 // agree with each other, blocks that resolve to packages, the event key.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,18 +10,18 @@
 #include <set>
 #include <sstream>
 
+#include "AudioAnalysis.h"
 #include "content/ContentDb.h"
 #include "content/ContentSchema.h"
 #include "content/CppSQLite3DB.h"
-#include "contentgen/PackBuilder.h"
-#include "AudioAnalysis.h"
+#include "content/SoundNames.h"
 #include "content/SoundPackageCipher.h"
 #include "contentgen/LyricsLibrary.h"
 #include "contentgen/ManifestRenderer.h"
+#include "contentgen/PackBuilder.h"
 #include "contentgen/PackManifest.h"
 #include "song/SongProtection.h"
 #include "song/SongTextValue.h"
-#include "content/SoundNames.h"
 
 namespace contentgen {
 namespace {
@@ -39,7 +37,8 @@ class PackDatabase : public ::testing::Test {
     options.prerender = PrerenderMode::None;
     std::string error;
     ASSERT_TRUE(BuildContentPack(*dir_ / "a", options, nullptr, &error)) << error;
-    ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / "pattern.dat").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / "pattern.dat").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
   }
   static void TearDownTestSuite() {
     sqlite3_close(db_);
@@ -50,7 +49,8 @@ class PackDatabase : public ::testing::Test {
   static std::vector<std::vector<std::string>> Query(const std::string& sql) {
     std::vector<std::vector<std::string>> rows;
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_);
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(db_);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
       std::vector<std::string> row;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
@@ -88,38 +88,59 @@ TEST_F(PackDatabase, EveryTableAndColumnIsPresentAndFilled) {
 TEST_F(PackDatabase, TracksGenresAndChordsFollowTheirFixedIds) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACK WHERE ID IN (9, 10, 11, 12, 13, 14, 15, 17, 18)"), 9);
   EXPECT_EQ(Query("SELECT ENG FROM TRACK WHERE ID = 9")[0][0], "Drums");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GENRE WHERE GENRE_ID NOT IN (1,2,3,4,5,6,7,8,9,10,11,12,13,14,27)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GENRE WHERE GENRE_ID NOT IN (1,2,3,4,5,6,7,8,9,10,11,12,13,14,27)"),
+            0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM CHORD"), 36);
   for (int group = 1; group <= 3; ++group) {
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT CURRENTID) FROM MUBOTCHORD WHERE MATCHGROUP = " + std::to_string(group)), 36);
+    EXPECT_EQ(
+        Count("SELECT COUNT(DISTINCT CURRENTID) FROM MUBOTCHORD WHERE MATCHGROUP = " + std::to_string(group)),
+        36);
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM MUBOT WHERE MATCH_VALUE NOT IN ('A', 'B', 'C')"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM MUBOT M LEFT JOIN TRACKVARIATION T ON T.ID = M.TRACKVARI_ID AND T.TRACK_ID = M.TRACK_ID WHERE T.ID IS NULL"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM MUBOT M LEFT JOIN TRACKVARIATION T ON T.ID = M.TRACKVARI_ID AND "
+                  "T.TRACK_ID = M.TRACK_ID WHERE T.ID IS NULL"),
+            0);
   // The special effect-instrument variations exist at the default tempo.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION WHERE TRACK_ID = 18 AND ID IN (1080, 1082) AND TEMPOID = 2"), 2);
+  EXPECT_EQ(
+      Count("SELECT COUNT(*) FROM TRACKVARIATION WHERE TRACK_ID = 18 AND ID IN (1080, 1082) AND TEMPOID = 2"),
+      2);
   // Drum variations hang under drum sets of their tempo; themes link real variations.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION V LEFT JOIN TRACK_DRUM D ON D.ID = V.PARENT_ID AND D.TRACK_ID = 9 AND D.TEMPO_ID = V.TEMPOID WHERE V.TRACK_ID = 9 AND D.ID IS NULL"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION V LEFT JOIN TRACK_DRUM D ON D.ID = V.PARENT_ID AND "
+                  "D.TRACK_ID = 9 AND D.TEMPO_ID = V.TEMPOID WHERE V.TRACK_ID = 9 AND D.ID IS NULL"),
+            0);
   EXPECT_GT(Count("SELECT COUNT(*) FROM TRACK_DRUM WHERE TRACK_ID = 17"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM THEME_TRACKVARIATION_LINK L LEFT JOIN TRACKVARIATION V ON V.ID = L.REF_ID AND V.TRACK_ID = L.REF_TRACKID WHERE V.ID IS NULL"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM THEME_TRACKVARIATION_LINK L LEFT JOIN TRACKVARIATION V ON V.ID = "
+                  "L.REF_ID AND V.TRACK_ID = L.REF_TRACKID WHERE V.ID IS NULL"),
+            0);
   // Presets: master and track kinds, each with units.
   EXPECT_GT(Count("SELECT COUNT(*) FROM PRESET WHERE PRESET_TYPE = 'M'"), 0);
   EXPECT_GT(Count("SELECT COUNT(*) FROM PRESET WHERE PRESET_TYPE = 'T'"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM PRESET P WHERE NOT EXISTS (SELECT 1 FROM DSPPRESET D JOIN DSP ON DSP.DSPID = D.DSPID WHERE D.PRESETID = P.PRESETID)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PRESET P WHERE NOT EXISTS (SELECT 1 FROM DSPPRESET D JOIN DSP ON "
+                  "DSP.DSPID = D.DSPID WHERE D.PRESETID = P.PRESETID)"),
+            0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM DSP WHERE DSPTYPE NOT BETWEEN 1 AND 12"), 0);
 }
 
 TEST_F(PackDatabase, TonesAreNumberedAndShareTimbresAcrossVariations) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM TONE WHERE SORTNUM % 1000 < 1 OR SORTNUM % 1000 > 4"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT PARENT_ID, COUNT(*) N FROM TONE GROUP BY PARENT_ID HAVING N < 1 OR N > 4)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT PARENT_ID, COUNT(*) N FROM TONE GROUP BY PARENT_ID HAVING N "
+                  "< 1 OR N > 4)"),
+            0);
   // The same timbre in two variations of one track carries one TONE_ID.
-  EXPECT_GT(Count("SELECT COUNT(*) FROM (SELECT TRACK_ID, TONE_ID FROM TONE GROUP BY TRACK_ID, TONE_ID HAVING COUNT(DISTINCT PARENT_ID) > 1)"), 0);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM (SELECT TRACK_ID, TONE_ID FROM TONE GROUP BY TRACK_ID, TONE_ID "
+                  "HAVING COUNT(DISTINCT PARENT_ID) > 1)"),
+            0);
   // Every visible variation offers tones, every tone blocks.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION V WHERE NOT EXISTS (SELECT 1 FROM TONE T WHERE T.PARENT_ID = V.ID AND T.TRACK_ID = V.TRACK_ID)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION V WHERE NOT EXISTS (SELECT 1 FROM TONE T WHERE "
+                  "T.PARENT_ID = V.ID AND T.TRACK_ID = V.TRACK_ID)"),
+            0);
 }
 
 TEST_F(PackDatabase, BlocksCoverEveryChordAndResolveToPackages) {
   // Chord families: every tone has blocks for all 36 chords; the others chord 0.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT PARENT_ID FROM SONGPARAMS GROUP BY PARENT_ID HAVING COUNT(DISTINCT CHORD_ID) <> 36)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT PARENT_ID FROM SONGPARAMS GROUP BY PARENT_ID HAVING "
+                  "COUNT(DISTINCT CHORD_ID) <> 36)"),
+            0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM SONGPARAMD WHERE CHORD_ID <> 0"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM SONGPARAMF WHERE CHORD_ID <> 0"), 0);
   // Several blocks per cell, and a pickup where one is musical.
@@ -129,24 +150,32 @@ TEST_F(PackDatabase, BlocksCoverEveryChordAndResolveToPackages) {
   for (const char* table : {"SONGPARAMS", "SONGPARAMD", "SONGPARAMF"}) {
     const std::string t = table;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM " + t + " B WHERE REF_ID <> 0 AND NOT EXISTS (SELECT 1 FROM " + t +
-                    " R WHERE R.ID = B.REF_ID AND R.REF_ID = 0)"), 0) << t;
+                    " R WHERE R.ID = B.REF_ID AND R.REF_ID = 0)"),
+              0)
+        << t;
   }
   std::string error;
   const auto manifest = PackManifest::Load(*dir_ / "a" / kManifestFileName, &error);
   ASSERT_TRUE(manifest) << error;
-  const std::map<std::string, std::string> letters = {
-      {"SONGPARAMS", "S"}, {"SONGPARAMD", "D"}, {"SONGPARAMV", "V"}, {"SONGPARAMR", "R"}, {"SONGPARAMF", "F"}};
+  const std::map<std::string, std::string> letters = {{"SONGPARAMS", "S"},
+                                                      {"SONGPARAMD", "D"},
+                                                      {"SONGPARAMV", "V"},
+                                                      {"SONGPARAMR", "R"},
+                                                      {"SONGPARAMF", "F"}};
   size_t checked = 0;
   for (const auto& [table, letter] : letters) {
-    for (const auto& row : Query("SELECT DISTINCT CASE WHEN REF_ID = 0 THEN ID ELSE REF_ID END FROM " + table)) {
-      const auto recipe = manifest->Find("qlnnew/" + content::BlockSoundPath(std::to_string(std::stoll(row[0])), letter));
+    for (const auto& row :
+         Query("SELECT DISTINCT CASE WHEN REF_ID = 0 THEN ID ELSE REF_ID END FROM " + table)) {
+      const auto recipe =
+          manifest->Find("qlnnew/" + content::BlockSoundPath(std::to_string(std::stoll(row[0])), letter));
       ASSERT_TRUE(recipe) << table << " " << row[0];
       ++checked;
     }
   }
   EXPECT_GT(checked, 1000u);
   for (const auto& row : Query("SELECT ID FROM EFFECTBLOCK")) {
-    EXPECT_TRUE(manifest->Find("qlnnew/" + content::EffectSoundPath(std::to_string(std::stoll(row[0]))))) << row[0];
+    EXPECT_TRUE(manifest->Find("qlnnew/" + content::EffectSoundPath(std::to_string(std::stoll(row[0])))))
+        << row[0];
   }
   EXPECT_TRUE(manifest->Find(content::PresongPath("Rock", content::PresongKind::Style)));
   EXPECT_TRUE(manifest->Find(content::PresongPath("Rock_140", content::PresongKind::Tempo)));
@@ -184,7 +213,8 @@ TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   EXPECT_FALSE(content::AttachEventDatabase(other, (*dir_ / "a" / "event.dat").string(), "_ANOTHER_SUFFIX"));
 
   sqlite3* event = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / "event.dat").c_str(), &event, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / "event.dat").c_str(), &event, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
   const std::string attach = "ATTACH DATABASE '" + (*dir_ / "a" / "pattern.dat").string() + "' AS content";
   ASSERT_EQ(sqlite3_exec(event, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   auto count = [&](const char* sql) {
@@ -197,12 +227,17 @@ TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   };
   EXPECT_GT(count("SELECT COUNT(*) FROM TRACKVARIATION"), 0);
   EXPECT_GT(count("SELECT COUNT(*) FROM SONGPARAMS"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM SONGPARAMS E WHERE NOT EXISTS (SELECT 1 FROM content.SONGPARAMS C WHERE C.ID = E.REF_ID AND C.REF_ID = 0)"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM TRACKVARIATION E WHERE EXISTS (SELECT 1 FROM content.TRACKVARIATION C WHERE C.ID = E.ID)"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SONGPARAMS E WHERE NOT EXISTS (SELECT 1 FROM content.SONGPARAMS C "
+                  "WHERE C.ID = E.REF_ID AND C.REF_ID = 0)"),
+            0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TRACKVARIATION E WHERE EXISTS (SELECT 1 FROM content.TRACKVARIATION "
+                  "C WHERE C.ID = E.ID)"),
+            0);
   EXPECT_GT(count("SELECT COUNT(*) FROM MUBOTCHORD WHERE EV_CODE > 0"), 0);
   EXPECT_GT(count("SELECT COUNT(*) FROM EFFECTBLOCK"), 0);
   // With event.dat attached the remake list reads its GENRE and REMAKEFILE.
-  EXPECT_GT(count("SELECT COUNT(*) FROM REMAKEFILE R JOIN GENRE G ON R.GENRE_ID = G.GENRE_ID WHERE R.FLAG = 4"), 0);
+  EXPECT_GT(
+      count("SELECT COUNT(*) FROM REMAKEFILE R JOIN GENRE G ON R.GENRE_ID = G.GENRE_ID WHERE R.FLAG = 4"), 0);
   sqlite3_close(event);
 
   // The event's song plays the event's own variation.
@@ -213,7 +248,8 @@ TEST_F(PackDatabase, EventDatabasePassesTheKeyCheckAndReusesContentAudio) {
   EXPECT_EQ(song::GetSongTextValue("GENERAL", "event_no", "", *text), eventSongs[0][1]);
   bool usesEventVariation = false;
   for (int n = 1; n <= 10; ++n) {
-    usesEventVariation |= song::GetSongTextValue("TRACK" + std::to_string(n), "trackvariationid", "", *text).size() == 6;
+    usesEventVariation |=
+        song::GetSongTextValue("TRACK" + std::to_string(n), "trackvariationid", "", *text).size() == 6;
   }
   EXPECT_TRUE(usesEventVariation);
 }
@@ -238,8 +274,11 @@ std::vector<std::string> SplitComma(const std::string& text) {
 TEST_F(PackDatabase, StartingSongsAreRealArrangementsOfTheirGenre) {
   const auto files = Query("SELECT GENRE_ID, FILENAME, TEMPOID FROM GFILELIST WHERE EVCODE = 0");
   ASSERT_GE(files.size(), 4u);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM REMAKEFILE R WHERE FLAG = 4 AND NOT EXISTS (SELECT 1 FROM GFILELIST G WHERE G.FILENAME = R.FILENAME)"), 0);
-  const std::map<std::string, std::string> tables = {{"9", "SONGPARAMD"}, {"11", "SONGPARAMV"}, {"13", "SONGPARAMR"}, {"18", "SONGPARAMF"}};
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM REMAKEFILE R WHERE FLAG = 4 AND NOT EXISTS (SELECT 1 FROM GFILELIST "
+                  "G WHERE G.FILENAME = R.FILENAME)"),
+            0);
+  const std::map<std::string, std::string> tables = {
+      {"9", "SONGPARAMD"}, {"11", "SONGPARAMV"}, {"13", "SONGPARAMR"}, {"18", "SONGPARAMF"}};
   for (const auto& file : files) {
     const auto text = song::UnprotectSongText(ReadFile(*dir_ / "a" / "rbw" / file[1]));
     ASSERT_TRUE(text) << file[1];
@@ -256,8 +295,12 @@ TEST_F(PackDatabase, StartingSongsAreRealArrangementsOfTheirGenre) {
       ++tracks;
       const std::string variation = song::GetSongTextValue(section, "trackvariationid", "", *text);
       const std::string tone = song::GetSongTextValue(section, "toneid", "", *text);
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM TRACKVARIATION WHERE TRACK_ID = " + track + " AND ID = " + variation), 1);
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM TONE WHERE TRACK_ID = " + track + " AND PARENT_ID = " + variation + " AND ID = " + tone), 1);
+      EXPECT_EQ(
+          Count("SELECT COUNT(*) FROM TRACKVARIATION WHERE TRACK_ID = " + track + " AND ID = " + variation),
+          1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM TONE WHERE TRACK_ID = " + track +
+                      " AND PARENT_ID = " + variation + " AND ID = " + tone),
+                1);
       const std::string table = tables.count(track) ? tables.at(track) : "SONGPARAMS";
       const auto ids = SplitComma(song::GetSongTextValue(section, "songids", "", *text));
       EXPECT_EQ(static_cast<int>(ids.size()), parts) << file[1] << " track " << track;
@@ -265,8 +308,9 @@ TEST_F(PackDatabase, StartingSongsAreRealArrangementsOfTheirGenre) {
       for (const auto& id : ids) {
         if (id == "0" || id.empty()) continue;
         ++on;
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + table + " WHERE TRACK_ID = " + track + " AND PARENT_ID = " + tone +
-                        " AND CASE WHEN REF_ID = 0 THEN ID = " + id + " ELSE REF_ID = " + id + " END"), 1)
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + table + " WHERE TRACK_ID = " + track + " AND PARENT_ID = " +
+                        tone + " AND CASE WHEN REF_ID = 0 THEN ID = " + id + " ELSE REF_ID = " + id + " END"),
+                  1)
             << file[1] << " block " << id;
       }
       EXPECT_GT(on, 0) << file[1] << " track " << track;
@@ -278,9 +322,14 @@ TEST_F(PackDatabase, StartingSongsAreRealArrangementsOfTheirGenre) {
 
 TEST_F(PackDatabase, LyricsLibraryHasCategoriesInEveryLanguage) {
   sqlite3* lyrics = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / kLyricsFileName).c_str(), &lyrics, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2((*dir_ / "a" / kLyricsFileName).c_str(), &lyrics, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(lyrics, "SELECT C.language, COUNT(L.id) FROM lyric_categories C JOIN lyrics L ON L.category_id = C.id GROUP BY C.language", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(lyrics,
+                               "SELECT C.language, COUNT(L.id) FROM lyric_categories C JOIN lyrics L ON "
+                               "L.category_id = C.id GROUP BY C.language",
+                               -1, &st, nullptr),
+            SQLITE_OK);
   std::map<int, int> perLanguage;
   while (sqlite3_step(st) == SQLITE_ROW) perLanguage[sqlite3_column_int(st, 0)] = sqlite3_column_int(st, 1);
   sqlite3_finalize(st);

@@ -38,12 +38,14 @@ TEST(PackageRecipe, RoundTripsEveryType) {
 }
 
 TEST(PackageRecipe, RefusesBrokenText) {
-  for (const char* text : {"", "song role=Bass", "block role=Tuba genre=1 bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
-                           "block role=Bass genre=1 bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8",
-                           "block role=Bass genre=1 bpm=9000 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
-                           "block role=Bass genre=x bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
-                           "effect gm=300 key=60 seconds=2", "effect synth=whoosh", "effect gm=1 key=60 seconds=99",
-                           "block =3"}) {
+  for (const char* text :
+       {"", "song role=Bass",
+        "block role=Tuba genre=1 bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
+        "block role=Bass genre=1 bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8",
+        "block role=Bass genre=1 bpm=9000 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
+        "block role=Bass genre=x bpm=90 pattern=0 kind=Basic chord=1 program=0 bars=8 beats=4",
+        "effect gm=300 key=60 seconds=2", "effect synth=whoosh", "effect gm=1 key=60 seconds=99",
+        "block =3"}) {
     EXPECT_FALSE(PackageRecipe::Parse(text)) << text;
   }
 }

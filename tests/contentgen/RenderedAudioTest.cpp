@@ -68,7 +68,7 @@ TEST_F(RenderedAudio, BassAndPadSoundTheirChordForAPartAtOneLoudness) {
     int genre, bpm, chord, program;
   };
   const Case cases[] = {{Role::Bass, 2, 140, 13 + 9, 33},  // A minor, rock bass
-                        {Role::Pad, 1, 140, 6, 89}};        // F major, warm pad
+                        {Role::Pad, 1, 140, 6, 89}};       // F major, warm pad
   for (const auto& c : cases) {
     const Decoded audio = Render(Block(c.role, c.genre, c.bpm, c.chord, c.program, BlockKind::Basic));
     ASSERT_EQ(audio.sampleRate, 44100);

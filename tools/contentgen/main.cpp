@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  contentgen::PackBuildOptions options = testPack ? contentgen::TestPackOptions() : contentgen::PackBuildOptions{};
+  contentgen::PackBuildOptions options =
+      testPack ? contentgen::TestPackOptions() : contentgen::PackBuildOptions{};
   if (!testPack) options.prerender = mode;
   options.threads = jobs;
   if (!date.empty()) options.pack.createDate = date;
