@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bridge/CFlashUI_Option.h"
@@ -24,6 +25,14 @@ class CFlashUI_Etc : public CFlashUI_Option {
   }
   const std::string& messageText() const { return messageText_; }
   int messageType() const { return messageType_; }
+
+  // The dialog result a message movie's answer text stands for: "OK" 1,
+  // "YES" 6, "NO" 7, "CANCEL" 2, "CLOSE" 8, anything else 2.
+  static int MessageBoxResultFromText(std::string_view text);
+
+  void App_GetMessageBoxText(const CFlashRequest& request);
+  void App_GetMessageBoxType(const CFlashRequest& request);
+  void App_SetMessageBoxResult(const CFlashRequest& request);
 
  protected:
   // Filled by the constructor in the family's order.

@@ -78,7 +78,7 @@ ViewServer::ViewServer(Options options)
   server_->Get("/open", [this](const httplib::Request& request, httplib::Response& response) {
     ServeOpen(request, response);
   });
-  server_->Get(R"(/events/([A-Za-z0-9_.-]+))", [this](const httplib::Request& request, httplib::Response& response) {
+  server_->Get(R"(/view/([A-Za-z0-9_-]+)/events)", [this](const httplib::Request& request, httplib::Response& response) {
     ServeEvents(request.matches[1], response);
   });
 }

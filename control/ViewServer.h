@@ -68,8 +68,8 @@ class ViewServer {
   // The one URL that opens a session; valid once.
   std::string OneTimeUrl() const;
 
-  // Event streams: GET /events/<channel> streams what is pushed to the
-  // channel as server-sent events. Pushes made while no page listens are kept
+  // Event streams: GET /view/<channel>/events streams what is pushed to the
+  // channel as server-sent events (a channel is named after its view). Pushes made while no page listens are kept
   // until one does, so a page that is still loading misses nothing.
   void Push(const std::string& channel, const std::string& data);
   // Ends the channel's open streams (a view that closes).

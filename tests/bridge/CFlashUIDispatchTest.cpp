@@ -35,7 +35,7 @@ class ProbeUI : public CFlashUI_Etc {
     for (size_t f = 0; f < std::size(kFamilies); ++f)
       for (size_t g = 0; g <= f; ++g)
         Table(kFamilies[f]).Add(std::string("App_From") + kFamilies[g], Recorder(kFamilies[f]));
-    for (const char* name : {"App_MusicStop", "App_MusicPlay", "App_LoadGenre", "App_GetMessageBoxText",
+    for (const char* name : {"App_MusicStop", "App_MusicPlay", "App_LoadGenre", "App_GetMessageBoxProbe",
                              "App_WindowClose", "App_WriteLog"})
       CFlashUI_Etc::commands_.Add(name, Recorder("Etc"));
     CFlashUI_Etc::commands_.Add("App_Reply", [this](const CFlashRequest& request) {
@@ -120,12 +120,12 @@ TEST_F(CFlashUIDispatch, AnUnknownNameIsTracedAndGetsNoValue) {
 }
 
 TEST_F(CFlashUIDispatch, TheMainViewMayNotDriveTheMessageDialogCommands) {
-  ui.OnFlashCall(Invoke("App_GetMessageBoxText"));
+  ui.OnFlashCall(Invoke("App_GetMessageBoxProbe"));
   EXPECT_TRUE(ui.ran.empty());
   ASSERT_EQ(trace.Lines().size(), 1u);
   EXPECT_EQ(trace.Lines()[0].text,
             "----------주의!! 메세지/팝업 Flash가 아닌 메인 Flash는 이 함수를 호출할 수 없습니다. "
-            "App_GetMessageBoxText 함수를 호출할수 없습니다. ");
+            "App_GetMessageBoxProbe 함수를 호출할수 없습니다. ");
   EXPECT_EQ(trace.Lines()[0].colour, 6579455u);
   EXPECT_TRUE(trace.Lines()[0].emphasis);
 }
@@ -133,9 +133,9 @@ TEST_F(CFlashUIDispatch, TheMainViewMayNotDriveTheMessageDialogCommands) {
 TEST_F(CFlashUIDispatch, APopupRunsOnlyItsListsAndSongPopupsTheirWiderList) {
   ui.SetViewKind(bridge::ViewKind::kPopup);
   ui.OnFlashCall(Invoke("App_WindowClose"));
-  ui.OnFlashCall(Invoke("App_GetMessageBoxText"));
+  ui.OnFlashCall(Invoke("App_GetMessageBoxProbe"));
   ui.OnFlashCall(Invoke("App_LoadGenre"));
-  EXPECT_EQ(ui.ran, (Texts{"Etc:App_WindowClose", "Etc:App_GetMessageBoxText"}));
+  EXPECT_EQ(ui.ran, (Texts{"Etc:App_WindowClose", "Etc:App_GetMessageBoxProbe"}));
   ASSERT_EQ(trace.Lines().size(), 1u);
   EXPECT_EQ(trace.Lines()[0].text,
             "----------주의!! 팝업에서는 해당 함수만 호출할 수 있습니다.( 함수 실행불가) App_LoadGenre "

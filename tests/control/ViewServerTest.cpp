@@ -116,7 +116,7 @@ TEST_F(ViewServerTest, EventStreamDeliversPushesMadeBeforeAndAfterThePageListens
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server_->CloseChannel("main");
   });
-  auto result = client_->Get("/events/main", {{"Cookie", cookie}},
+  auto result = client_->Get("/view/main/events", {{"Cookie", cookie}},
                              [&](const char* data, size_t length) {
                                received.append(data, length);
                                return true;

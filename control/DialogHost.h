@@ -1,0 +1,22 @@
+// What every dialog of the control is built on: the UI thread's loop, the
+// browser shell that shows its frame, the active-window stack that routes
+// its result, the skin that gives its movie and shape, and the core.
+#pragma once
+
+#include "bridge/EngineAccess.h"
+#include "control/ActiveWindowStack.h"
+#include "control/DialogSkin.h"
+#include "control/ViewShell.h"
+#include "platform/EventLoop.h"
+
+namespace control {
+
+struct DialogHost {
+  platform::EventLoop& loop;
+  ViewShell& shell;
+  ActiveWindowStack& windows;
+  DialogSkin& skin;
+  bridge::EngineAccess* engine = nullptr;  // not owned; may be null
+};
+
+}  // namespace control
