@@ -31,6 +31,7 @@ build-asan: deps $(ASAN_DIR)/build.ninja
 
 test: build-asan
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	RIFFBOX_BUILD_DIR=$(CURDIR)/$(ASAN_DIR) node --test --test-concurrency=1 tests/e2e/
 
 run: build
 	@bash scripts/run.sh $(RELEASE_DIR)

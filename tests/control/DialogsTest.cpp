@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "ShellFixture.h"
@@ -9,6 +10,7 @@
 #include "control/CLoadingDlg.h"
 #include "control/CMsgDlg.h"
 #include "control/DialogSkin.h"
+#include "control/MessageDialogPresenter.h"
 
 namespace {
 
@@ -35,11 +37,19 @@ class DialogsTest : public control_test::ShellFixture {
       auto client = NewClient();
       const httplib::Headers headers{{"Cookie", cookie_}};
       const std::string base = "/view/" + viewId + "/invoke";
-      if (auto text = client->Post(base, headers, Invoke("App_GetMessageBoxText"), "application/xml"))
-        pageSaw_ = text->body;
+      // The view may not exist yet (a message still on its way to the UI thread).
+      for (int attempt = 0; attempt < 500; ++attempt) {
+        auto text = client->Post(base, headers, Invoke("App_GetMessageBoxText"), "application/xml");
+        if (text && text->status == 200) {
+          pageSaw_ = text->body;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       if (auto type = client->Post(base, headers, Invoke("App_GetMessageBoxType"), "application/xml"))
         pageSaw_ += type->body;
       client->Post(base, headers, Invoke("App_SetMessageBoxResult", answer), "application/xml");
+      ++answersSent_;
     });
   }
 
@@ -48,7 +58,8 @@ class DialogsTest : public control_test::ShellFixture {
   testing_support::TempDir movies_;
   control::MovieFolderSkin skin_{movies_.path()};
   control::ActiveWindowStack windows_{loop_};
-  std::string pageSaw_;
+  std::string pageSaw_;  // read only after the page thread is joined or done
+  std::atomic<int> answersSent_{0};
 };
 
 TEST_F(DialogsTest, ModalMessageWaitsForTheAnswerFromItsMovie) {
@@ -160,6 +171,38 @@ TEST_F(DialogsTest, LoadingDialogPushesItsProgressInTheEditionsStyle) {
   EXPECT_EQ(english.style(), CLoadingDlg::ProgressStyle::kStandard);
   std::filesystem::remove(movies_.File("loading.html"));
   EXPECT_FALSE(english.Show());
+}
+
+}  // namespace
+
+namespace {
+
+class PresenterTest : public DialogsTest {};
+
+TEST_F(PresenterTest, SentFromAWorkerItWaitsForTheAnswerPostedItReturnsAtOnce) {
+  std::ofstream(movies_.File("recmessage.html")) << "<p>notice</p>";
+  control::MessageDialogPresenter presenter(Host(), nullptr);
+  std::atomic<int> result = -1;
+  // The worker's message becomes the first message view; the page answers it.
+  std::thread page = AnswerFromPage("message", "YES");
+  std::thread worker([&] {
+    result = presenter.PresentMessage(settings::MessageType::YesNo, "Save changes?", settings::Delivery::Send);
+  });
+  loop_.RunUntil([&] { return result != -1; }, std::chrono::seconds(10));
+  page.join();
+  worker.join();
+  EXPECT_EQ(result, settings::kResultYes);
+  EXPECT_EQ(pageSaw_, "<string>Save changes?</string><number>2</number>");
+
+  EXPECT_EQ(presenter.PresentMessage(settings::MessageType::DailyNotice, "", settings::Delivery::Post),
+            settings::kResultNone);
+  EXPECT_THAT(shell_->FramesJson(), Not(HasSubstr("dialog")));  // queued, not shown yet
+  std::thread notice = AnswerFromPage("message2", "OK");
+  loop_.RunUntil([&] { return answersSent_ == 2; }, std::chrono::seconds(10));
+  notice.join();
+  EXPECT_EQ(pageSaw_, "<string></string><number>7</number>");
+  loop_.RunUntil([&] { return shell_->FramesJson().find("dialog") == std::string::npos; }, std::chrono::seconds(5));
+  EXPECT_THAT(shell_->FramesJson(), Not(HasSubstr("dialog")));
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ export function decodeInvoke(text: string): { name: string; args: string[] } | u
   return { name, args };
 }
 
-export async function invoke(name: string, ...args: Array<string | number>): Promise<Reply> {
+// One view's requests run one after another, in the order they were made,
+// as the program expects of a view.
+let requestQueue: Promise<unknown> = Promise.resolve();
+
+async function sendInvoke(name: string, args: ReadonlyArray<string | number>): Promise<Reply> {
   const response = await fetch(`/view/${encodeURIComponent(viewId)}/invoke`, {
     method: "POST",
     headers: { "Content-Type": "application/xml; charset=utf-8" },
@@ -94,6 +98,12 @@ export async function invoke(name: string, ...args: Array<string | number>): Pro
   });
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
   return decodeReply(await response.text());
+}
+
+export function invoke(name: string, ...args: Array<string | number>): Promise<Reply> {
+  const result = requestQueue.then(() => sendInvoke(name, args));
+  requestQueue = result.catch(() => undefined);
+  return result;
 }
 
 export async function invokeString(name: string, ...args: Array<string | number>): Promise<string> {
@@ -156,3 +166,18 @@ export function connect(onState?: (state: ConnectionState) => void): EventSource
   };
   return source;
 }
+
+// Right clicks never reach a movie: the button's presses, clicks and the
+// context menu stop at the window, before any element sees them. Installed
+// by every movie and by the shell page.
+export function installInputFilter(target: Window = window): void {
+  const swallowRightButton = (event: MouseEvent) => {
+    if (event.button !== 2 && event.type !== "contextmenu") return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup", "auxclick", "dblclick", "contextmenu"])
+    target.addEventListener(type, swallowRightButton as EventListener, { capture: true });
+}
+
+installInputFilter();

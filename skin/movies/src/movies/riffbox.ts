@@ -26,8 +26,33 @@ function logPush(name: string, args: string[]): void {
 }
 
 // Every push the program may send is shown until the full main screen exists.
-const shownPushes = ["Flash_SetCurrentPos", "Flash_MusicPlay", "Flash_MusicStop", "Flash_ShowMessage"];
+const shownPushes = [
+  "Flash_SetCurrentPos",
+  "Flash_MusicPlay",
+  "Flash_MusicStop",
+  "Flash_SetTitleText",
+  "Flash_SetTempoText",
+  "Flash_SetKeyText",
+  "Flash_SetGenreText",
+  "Flash_SetTotalTime",
+  "Flash_Clear",
+  "Flash_ListenerOn",
+  "Flash_DataLoadEnd",
+  "Flash_PreplayLoad",
+  "Flash_PreplayPlay",
+  "Flash_PreplayStop",
+];
 for (const name of shownPushes) register(name, (...args) => logPush(name, args));
+
+// The per-second meters are shown apart, so they do not push the list away.
+const meters = document.createElement("p");
+meters.className = "dim";
+meters.setAttribute("aria-label", "Processor load");
+root.querySelector("h2")!.before(meters);
+register("Flash_CPUUsage", (sound, machine) => {
+  meters.textContent = `Sound ${(Number(sound) / 10).toFixed(1)} % · Computer ${Number(machine)} %`;
+});
+register("Flash_NULL", () => undefined);
 
 connect((s) => {
   dot.dataset.state = s;

@@ -1,0 +1,157 @@
+// The control side of the browser tests and the UI round-trip benchmark: the
+// UI thread's loop, the view shell with the built movies, the main view with
+// its command object and the message facility. It prints its one-time URL
+// ("url <url>", then "ready") and takes commands on standard input, one per
+// line, answering on standard output:
+//   message <type> <text>   the modal message; prints "result <n>" when answered
+//   post-message <type> <text>  the same, queued like a worker's message
+//   push <Flash_Name> [args...] a push to the main view
+//   loading <position>      shows the loading dialog at that position
+//   loading-close           closes it
+//   quit                    ends the program (so does the end of input)
+//
+//   view_test_host <built movies folder> [site code]
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bridge/CFlashCall.h"
+#include "bridge/CFlashReply.h"
+#include "bridge/CFlashUI_Etc.h"
+#include "bridge/WindowMessages.h"
+#include "control/ActiveWindowStack.h"
+#include "control/CLoadingDlg.h"
+#include "control/CWebView.h"
+#include "control/DialogSkin.h"
+#include "control/MessageDialogPresenter.h"
+#include "control/SkinMovies.h"
+#include "control/ViewShell.h"
+#include "platform/EventLoop.h"
+
+namespace {
+
+constexpr int kBenchRows = 100;
+
+// The main view's commands: the real families plus a table the benchmark
+// asks for (the size of a long catalogue list).
+class HostCommands : public CFlashUI_Etc {
+ public:
+  HostCommands() {
+    commands_.Add("App_GetBenchTable", [this](const CFlashRequest& request) {
+      CFlashReply reply(view());
+      for (int row = 0; row < kBenchRows; ++row)
+        reply.AddRow({std::to_string(row), "Tone name " + std::to_string(row), "0x20a0ff", request.Text(0)});
+      reply.ReturnTable();
+    });
+  }
+};
+
+void Say(const std::string& line) {
+  std::cout << line << std::endl;  // flushed: the test reads line by line
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: view_test_host <built movies folder> [site code]\n";
+    return 2;
+  }
+  const std::string movies = argv[1];
+  const std::string site = argc > 2 ? argv[2] : "QLN";
+
+  platform::EventLoop loop;
+  control::ViewShell shell(loop);
+  const std::string shellPage = ReadFile(movies + "/shell.html");
+  if (shellPage.empty()) {
+    std::cerr << "no shell page in " << movies << "\n";
+    return 1;
+  }
+  shell.SetShellPage(shellPage);
+  control::MovieFolderSkin skin(movies);
+  control::ActiveWindowStack windows(loop);
+  bridge::SetWindowMessages(&windows);
+  const control::DialogHost host{loop, shell, windows, skin, nullptr};
+  control::MessageDialogPresenter presenter(host, nullptr);
+  bridge::SetUserMessages(&presenter);
+
+  HostCommands mainCommands;
+  CWebView mainView(shell, shell.NewViewId("main"));
+  mainView.SetCommands(&mainCommands);
+  if (!skin.LoadMovie(mainView, control::kMovieMain)) {
+    std::cerr << "no main movie in " << movies << "\n";
+    return 1;
+  }
+  shell.ShowMainFrame(mainView.id());
+  std::unique_ptr<CLoadingDlg> loading;
+
+  if (!shell.Start()) {
+    std::cerr << "the view server did not start\n";
+    return 1;
+  }
+
+  const auto run = [&](const std::string& line) {
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "message" || command == "post-message") {
+      int type = 1;
+      in >> type;
+      std::string text;
+      std::getline(in >> std::ws, text);
+      const auto delivery = command == "message" ? settings::Delivery::Send : settings::Delivery::Post;
+      const int result = presenter.PresentMessage(static_cast<settings::MessageType>(type), text, delivery);
+      if (delivery == settings::Delivery::Send) Say("result " + std::to_string(result));
+    } else if (command == "push") {
+      std::string name, arg;
+      in >> name;
+      CFlashCall call(&mainView, name);
+      while (in >> arg) call.AddString(arg);
+      call.Invoke();
+      Say("pushed " + name);
+    } else if (command == "loading") {
+      int position = 0;
+      in >> position;
+      if (!loading) loading = std::make_unique<CLoadingDlg>(host, site);
+      if (!loading->IsOpen() && !loading->Show()) Say("loading failed");
+      loading->SetPos(position);
+      Say("loading " + std::to_string(loading->position()));
+    } else if (command == "loading-close") {
+      if (loading) loading->Close();
+      Say("loading closed");
+    } else if (command == "quit") {
+      loop.Quit();
+    } else if (!command.empty()) {
+      Say("unknown " + command);
+    }
+  };
+
+  // Standard input is read on a thread of its own; every command runs on
+  // the UI thread. The reader is left to the end of the process.
+  std::thread reader([&loop, &run] {
+    std::string line;
+    while (std::getline(std::cin, line)) loop.PostTask([&run, line] { run(line); });
+    loop.Quit();
+  });
+  reader.detach();
+
+  Say("url " + shell.OneTimeUrl());
+  Say("ready");
+  loop.Run();
+  loading.reset();
+  shell.Stop();
+  bridge::SetUserMessages(nullptr);
+  bridge::SetWindowMessages(nullptr);
+  return 0;
+}
