@@ -11,6 +11,7 @@ CLoadingDlg::CLoadingDlg(const control::DialogHost& host, std::string_view siteN
       view_(host.shell, host.shell.NewViewId("loading")) {
   commands_.SetView(&view_);
   commands_.SetEngine(host_.engine);
+  commands_.SetMessages(host_.messages);
   commands_.SetViewKind(bridge::ViewKind::kPopup);
   view_.SetCommands(&commands_);
 }

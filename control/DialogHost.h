@@ -9,6 +9,10 @@
 #include "control/ViewShell.h"
 #include "platform/EventLoop.h"
 
+namespace settings {
+class MessageReporter;
+}
+
 namespace control {
 
 struct DialogHost {
@@ -17,6 +21,9 @@ struct DialogHost {
   ActiveWindowStack& windows;
   DialogSkin& skin;
   bridge::EngineAccess* engine = nullptr;  // not owned; may be null
+  // The message facility the dialogs' command objects report through (not
+  // owned; may be null).
+  const settings::MessageReporter* messages = nullptr;
 };
 
 }  // namespace control

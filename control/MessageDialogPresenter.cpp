@@ -3,12 +3,10 @@
 #include <optional>
 
 #include "control/CMsgDlg.h"
-#include "settings/MessageReporter.h"
 
 namespace control {
 
-MessageDialogPresenter::MessageDialogPresenter(const DialogHost& host, const settings::MessageReporter* reporter)
-    : host_(host), reporter_(reporter) {}
+MessageDialogPresenter::MessageDialogPresenter(const DialogHost& host) : host_(host) {}
 
 MessageDialogPresenter::~MessageDialogPresenter() = default;
 
@@ -31,18 +29,6 @@ int MessageDialogPresenter::PresentMessage(settings::MessageType type, std::stri
   std::optional<int> result;
   if (!host_.loop.SendTask([&] { result = ShowModal(type, text); })) return settings::kResultCancel;
   return result.value_or(settings::kResultCancel);
-}
-
-void MessageDialogPresenter::ShowPlainMessage(const std::string& text) {
-  PresentMessage(settings::MessageType::Ok, text, settings::Delivery::Send);
-}
-
-void MessageDialogPresenter::ShowErrorMessage(const std::string& key, const std::string& defaultText) {
-  if (reporter_ != nullptr) {
-    reporter_->ShowErrorMessage(key, defaultText, settings::Delivery::Send);
-    return;
-  }
-  PresentMessage(settings::MessageType::Error, defaultText, settings::Delivery::Send);
 }
 
 }  // namespace control

@@ -53,7 +53,7 @@ class DialogsTest : public control_test::ShellFixture {
     });
   }
 
-  control::DialogHost Host() { return control::DialogHost{loop_, *shell_, windows_, skin_, nullptr}; }
+  control::DialogHost Host() { return control::DialogHost{loop_, *shell_, windows_, skin_, nullptr, nullptr}; }
 
   testing_support::TempDir movies_;
   control::MovieFolderSkin skin_{movies_.path()};
@@ -181,7 +181,7 @@ class PresenterTest : public DialogsTest {};
 
 TEST_F(PresenterTest, SentFromAWorkerItWaitsForTheAnswerPostedItReturnsAtOnce) {
   std::ofstream(movies_.File("recmessage.html")) << "<p>notice</p>";
-  control::MessageDialogPresenter presenter(Host(), nullptr);
+  control::MessageDialogPresenter presenter(Host());
   std::atomic<int> result = -1;
   // The worker's message becomes the first message view; the page answers it.
   std::thread page = AnswerFromPage("message", "YES");

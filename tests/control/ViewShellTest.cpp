@@ -10,7 +10,7 @@
 #include "bridge/CFlashCall.h"
 #include "bridge/CFlashReply.h"
 #include "bridge/CFlashUI_Etc.h"
-#include "bridge/FlashTrace.h"
+#include "bridge/BridgeTestDoubles.h"
 #include "control/CWebView.h"
 #include "control/ShapeRecord.h"
 
@@ -37,14 +37,6 @@ class TestCommands : public CFlashUI_Etc {
   std::function<void()> nested;
   std::thread::id loopThread = std::this_thread::get_id();
   bool threadOk = true;
-};
-
-class RecordingTrace : public bridge::TraceSink {
- public:
-  RecordingTrace() { bridge::SetTraceSink(this); }
-  ~RecordingTrace() override { bridge::SetTraceSink(nullptr); }
-  void WriteHierarchyText(int, const std::string& text, uint32_t, bool) override { lines.push_back(text); }
-  std::vector<std::string> lines;
 };
 
 class ViewShellTest : public control_test::ShellFixture {};
@@ -84,7 +76,7 @@ TEST_F(ViewShellTest, RepliesOfNestedRequestsDoNotCross) {
 }
 
 TEST_F(ViewShellTest, PushesReachTheViewStreamAndFailedOnesAreLogged) {
-  RecordingTrace trace;
+  bridge_test::TraceCapture trace;
   CWebView view(*shell_, "main");
   CFlashCall(&view, "Flash_SetTitleText").AddString("Song <1>").Invoke();
   const std::string events = ReadEventsUntil("main", "Flash_SetTitleText");
@@ -95,15 +87,15 @@ TEST_F(ViewShellTest, PushesReachTheViewStreamAndFailedOnesAreLogged) {
   auto report = NewClient()->Post("/view/main/callresult", {{"Cookie", cookie_}}, failed, "application/xml");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->status, 204);
-  loop_.RunUntil([&] { return !trace.lines.empty(); }, std::chrono::seconds(5));
-  ASSERT_EQ(trace.lines.size(), 1u);
-  EXPECT_THAT(trace.lines[0], HasSubstr(failed));
+  loop_.RunUntil([&] { return !trace.Lines().empty(); }, std::chrono::seconds(5));
+  ASSERT_EQ(trace.Lines().size(), 1u);
+  EXPECT_THAT(trace.Lines()[0].text, HasSubstr(failed));
 
   // The per-second CPU push is never logged, and junk is ignored.
   for (const char* body : {"<invoke name=\"Flash_CPUUsage\"/>", "not xml"})
     ASSERT_TRUE(NewClient()->Post("/view/main/callresult", {{"Cookie", cookie_}}, body, "application/xml"));
   loop_.RunUntil([] { return false; }, std::chrono::milliseconds(100));
-  EXPECT_EQ(trace.lines.size(), 1u);
+  EXPECT_EQ(trace.Lines().size(), 1u);
 }
 
 TEST_F(ViewShellTest, MovieIsServedFromMemoryAndItsFrameReloads) {

@@ -82,9 +82,8 @@ int main(int argc, char** argv) {
   control::MovieFolderSkin skin(movies);
   control::ActiveWindowStack windows(loop);
   bridge::SetWindowMessages(&windows);
-  const control::DialogHost host{loop, shell, windows, skin, nullptr};
-  control::MessageDialogPresenter presenter(host, nullptr);
-  bridge::SetUserMessages(&presenter);
+  const control::DialogHost host{loop, shell, windows, skin, nullptr, nullptr};
+  control::MessageDialogPresenter presenter(host);
 
   HostCommands mainCommands;
   CWebView mainView(shell, shell.NewViewId("main"));
@@ -151,7 +150,6 @@ int main(int argc, char** argv) {
   loop.Run();
   loading.reset();
   shell.Stop();
-  bridge::SetUserMessages(nullptr);
   bridge::SetWindowMessages(nullptr);
   return 0;
 }
