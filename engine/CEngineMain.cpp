@@ -1,0 +1,359 @@
+#include "engine/CEngineMain.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "content/ContentDb.h"
+#include "content/CppSQLite3Exception.h"
+#include "engine/BlockPlayback.h"
+#include "engine/EngineMessages.h"
+#include "engine/EngineSettings.h"
+#include "platform/Folders.h"
+#include "settings/ConfigKeys.h"
+#include "settings/CrashHandler.h"
+#include "settings/MessageReporter.h"
+#include "settings/SettingsStore.h"
+#include "services/SoundCache.h"
+
+namespace engine {
+namespace {
+
+std::atomic<CEngineMain*> g_engine{nullptr};
+
+// How far ahead each stream is decoded. A second per block (the device-era
+// default) costs ~350 kB of decoded audio per armed block, 400 MB for a full
+// 30 x 40 song; a quarter second keeps the song well inside memory and still
+// covers many mix blocks of decoder latency.
+constexpr unsigned kStreamBufferFrames = sound::kSampleRate / 4;
+
+constexpr int kSoftwareChannels = 2000;
+
+bool Ok(sound::Result result) { return result == sound::Result::Ok; }
+
+}  // namespace
+
+CEngineMain* CEngineMain::Instance() { return g_engine.load(); }
+
+CEngineMain::CEngineMain(EngineOptions options)
+    : options_(std::move(options)),
+      pusher_(options_.pusher != nullptr ? options_.pusher : &silentPusher_),
+      host_(options_.host != nullptr ? options_.host : &defaultHost_),
+      players_(sync_) {
+  // Failures during start-up must already leave a dump.
+  if (options_.installCrashFilter) settings::InstallCrashFilter();
+  if (options_.raiseProcessPriority) setpriority(PRIO_PROCESS, 0, -10);  // best effort
+  CEngineMain* none = nullptr;
+  g_engine.compare_exchange_strong(none, this);
+  // The engine window. Our UI player needs no watcher for the Flash player's
+  // own dialogs, so there is no watcher thread.
+  window_ = options_.loop->AddTarget(
+      [this](uint32_t message, uintptr_t wParam, intptr_t lParam) { return HandleMessage(message, wParam, lParam); });
+}
+
+CEngineMain::~CEngineMain() {
+  Shutdown();
+  // Sound cache trim to the limits of the language folder's config.ini.
+  const settings::CacheSizeLimits limits = Settings().ReadCacheSizeLimits();
+  services::TrimSoundCache(Settings().CacheFolder(), limits.maxBytes, limits.minBytes);
+
+  CEngineMain* self = this;
+  g_engine.compare_exchange_strong(self, nullptr);
+  {
+    // Blocks free their sounds as they go, so before the sound system.
+    CMainSyncThread::TimelineEdit edit(sync_);
+    song_.ClearPartsAndTracks();
+  }
+  catalogs_.reset();
+  queries_.reset();
+  trackPresets_.clear();
+  masterPresets_.clear();
+  std::error_code ignored;
+  std::filesystem::remove(Settings().EmergencySongPath(), ignored);
+  download_.reset();
+  ReleaseSoundSystem();
+  if (window_ != 0) options_.loop->RemoveTarget(window_);
+}
+
+bool CEngineMain::Initialise() {
+  // 1. Content database with the event database.
+  try {
+    queries_ = std::make_unique<content::CatalogQueries>(GetContentDb());
+    AttachEventDb();
+    catalogs_ = std::make_unique<content::ContentCatalogs>(*queries_);
+  } catch (const CppSQLite3Exception&) {
+    // Queries keep failing quietly; the catalogs stay empty.
+  }
+  // 2. Settings.
+  ReadStartSettings();
+  // 3. Version check, then the threads and folders.
+  if (!host_->RunVersionCheck()) return false;
+  host_->OpenLoadingDialog();
+  initialised_ = true;
+  StartThreads();
+  host_->SetLoadingProgress(20);
+  // 4. Sound system, master gain, catalogs, presets, timer 2000.
+  if (StartSoundSystem()) {
+    songMasterVolume_ = std::clamp(Settings().ReadInt(settings::config::kOptions, settings::config::kMasterVolume, 1000), 0, 1000);
+    userMasterVolume_ =
+        std::clamp(Settings().ReadInt(settings::config::kOptions, settings::config::kUserMasterVolume, 1000), 0, 1000);
+    ApplyMasterGain();
+    LoadCatalogs();
+    options_.loop->SetTimer(window_, kCpuUsageTimerId, kCpuUsageTimerMs);
+  }
+  host_->CloseLoadingDialog();
+  return true;
+}
+
+void CEngineMain::ReadStartSettings() {
+  namespace key = settings::config;
+  settings::SettingsStore& store = Settings();
+  prePlayVolume_ = std::clamp(store.ReadInt(key::kOptions, key::kPrePlayVolume, 1000), 0, 1000);
+  store.WriteInt(key::kOptions, key::kPrePlayVolume, prePlayVolume_);
+  recordingOffset_ = std::clamp(store.ReadInt(key::kOptions, key::kRecordingOffset, 0), -2000, 2000);
+  store.WriteInt(key::kOptions, key::kRecordingOffset, recordingOffset_);
+}
+
+void CEngineMain::StartThreads() {
+  namespace key = settings::config;
+  sync_.Start();
+  services::CDownloadThread::Config config;
+  config.soundServer = options_.soundServer;
+  const std::string host = Settings().ReadText(key::kOptions, key::kSoundHost, "");
+  if (!host.empty()) config.soundServer.host = host;
+  const int port = Settings().ReadInt(key::kOptions, key::kSoundPort, 0);
+  if (port > 0) config.soundServer.port = port;
+  config.recordServer = config.soundServer;
+  config.cacheFolder = Settings().CacheFolder();
+  config.reporter = options_.serviceErrors;
+  download_ = std::make_unique<services::CDownloadThread>(std::move(config));
+  // The preview player and the presence link are their own threads; they
+  // start idle and take their work by message.
+  preview_.Start({});
+  download_->Start();
+  if (!socket_.IsRunning()) socket_.Start({});
+
+  const std::string recordFolder = Settings().RecordFolder();
+  platform::CreateFolderPath(recordFolder);
+  platform::CreateFolderPath(Settings().WorkFolder());
+  platform::CreateFolderPath(Settings().CacheFolder());
+  players_.SetDownloads(download_.get());
+  players_.SetFolders(recordFolder, Settings().CacheFolder());
+}
+
+bool CEngineMain::StartSoundSystem() {
+  const std::string wanted = Settings().ReadText(settings::config::kOptions, kSoundOutputKey, "device");
+  const sound::OutputType output = SoundOutputOf(wanted);
+  if (InitSoundSystem(output)) return true;
+  ReportSoundFailure();
+  // Everything but hearing works without a device: arranging, saving, export.
+  return output != sound::OutputType::NoSound && InitSoundSystem(sound::OutputType::NoSound);
+}
+
+void CEngineMain::ReportSoundFailure() {
+  if (options_.messages == nullptr) return;
+  options_.messages->ShowServiceError(soundError_, kErrorSoundSystem, settings::kNoServiceState,
+                                      settings::Delivery::Send);
+}
+
+bool CEngineMain::InitSoundSystem(sound::OutputType output) {
+  ReleaseSoundSystem();
+  std::unique_ptr<sound::System> system;
+  sound::Result result = sound::System_Create(system);
+  auto failed = [&](sound::Result code) {
+    soundError_ = sound::ErrorString(code);
+    if (system) system->release();
+    return false;
+  };
+  if (!Ok(result)) return failed(result);
+  if (!Ok(result = system->setOutput(output))) return failed(result);
+  if (!Ok(result = system->setPluginPath("plugins"))) return failed(result);
+  if (!Ok(result = system->setDriver(0))) return failed(result);
+  if (!Ok(result = system->setRecordDriver(0))) return failed(result);
+
+  int rate = 0;
+  int outputChannels = 0;
+  int inputChannels = 0;
+  int bits = 0;
+  sound::SoundFormat format = sound::SoundFormat::None;
+  sound::Resampler resampler = sound::Resampler::Linear;
+  if (!Ok(result = system->getSoftwareFormat(&rate, &format, &outputChannels, &inputChannels, &resampler, &bits)))
+    return failed(result);
+  if (!Ok(result = system->setSoftwareFormat(sound::kSampleRate, format, 0, 2, resampler))) return failed(result);
+  if (!Ok(result = system->getSoftwareFormat(&rate, &format, &outputChannels, &inputChannels, &resampler, &bits)))
+    return failed(result);
+
+  if (!Ok(result = system->setDSPBufferSize(static_cast<unsigned>(rate / 100), 10))) return failed(result);
+  if (!Ok(result = system->setStreamBufferSize(kStreamBufferFrames, sound::TimeUnit::Pcm))) return failed(result);
+  if (!Ok(result = system->setSoftwareChannels(kSoftwareChannels))) return failed(result);
+  if (!Ok(result = system->setHardwareChannels(8, 8, 8, 8))) return failed(result);
+  std::string wavPath;
+  if (output == sound::OutputType::WavWriter)
+    wavPath = Settings().ReadText(settings::config::kOptions, kSoundOutputFileKey, "");
+  if (!Ok(result = system->init(kSoftwareChannels, 0, wavPath.empty() ? nullptr : wavPath.c_str())))
+    return failed(result);
+
+  sound::ChannelGroup* master = nullptr;
+  if (!Ok(result = system->getMasterChannelGroup(&master))) return failed(result);
+  sound::DspDescription clock;
+  clock.channels = 2;
+  clock.read = &CEngineMain::ClockReadRealTime;
+  sound::Dsp* clockUnit = nullptr;
+  if (!Ok(result = system->createDSP(clock, &clockUnit))) return failed(result);
+  if (!Ok(result = master->addDSP(clockUnit))) return failed(result);
+  clockUnit->setUserData(this);
+
+  system_ = std::move(system);
+  master_ = master;
+  clock_ = clockUnit;
+  output_ = output;
+  soundReady_ = true;
+  soundError_.clear();
+  players_.SetSystem(system_.get());
+  return true;
+}
+
+sound::Result CEngineMain::ClockReadRealTime(sound::Dsp& dsp, const float* in, float* out, unsigned length,
+                                             int inChannels, int outChannels) {
+  if (inChannels == outChannels) std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned>(inChannels));
+  void* user = nullptr;
+  dsp.getUserData(&user);
+  if (user != nullptr) static_cast<CEngineMain*>(user)->sync_.AdvanceClockRealTime();
+  return sound::Result::Ok;
+}
+
+void CEngineMain::ReleaseSoundSystem() {
+  players_.SetSystem(nullptr);
+  if (system_) system_->release();
+  system_.reset();
+  master_ = nullptr;
+  clock_ = nullptr;
+  soundReady_ = false;
+}
+
+void CEngineMain::LoadCatalogs() {
+  if (!catalogs_) return;
+  try {
+    host_->SetLoadingProgress(25);
+    catalogs_->LoadBuiltIns();
+    host_->SetLoadingProgress(30);
+    catalogs_->LoadChords();
+    host_->SetLoadingProgress(40);
+    const std::string tempo = song_.header.style.tempoId.empty() ? "2" : song_.header.style.tempoId;
+    catalogs_->RebuildTempoCatalogs(tempo);
+    for (int progress : {50, 60, 70}) host_->SetLoadingProgress(progress);
+    catalogs_->RebuildEffectTracks();
+    host_->SetLoadingProgress(80);
+    trackPresets_ = LoadTrackPresets(*queries_);
+    host_->SetLoadingProgress(90);
+    masterPresets_ = LoadMasterPresets(*queries_);
+    host_->SetLoadingProgress(100);
+  } catch (const CppSQLite3Exception&) {
+    // A broken content database leaves empty catalogs; the lists show nothing.
+  }
+  players_.SetTrackPresets(&trackPresets_);
+}
+
+void CEngineMain::SetSongMasterVolumeValue(int volume) {
+  songMasterVolume_ = std::clamp(volume, 0, 1000);
+  ApplyMasterGain();
+}
+
+void CEngineMain::SetUserMasterVolumeValue(int volume) {
+  userMasterVolume_ = std::clamp(volume, 0, 1000);
+  ApplyMasterGain();
+}
+
+void CEngineMain::ApplyMasterGain() {
+  if (master_ != nullptr)
+    master_->setVolume(static_cast<float>(songMasterVolume_ / 1000.0 * (userMasterVolume_ / 1000.0)));
+}
+
+void CEngineMain::PostMessageBox(int kind, std::string text) {
+  options_.loop->PostTask([this, kind, text = std::move(text)] { host_->ShowMessageBox(kind, text); });
+}
+
+intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  (void)lParam;
+  switch (message) {
+    case platform::kTimerMessage:
+      if (wParam == kCpuUsageTimerId) HandleCpuTimer();
+      return 0;
+    case WM_ENGINE_PREVIEWSTATE: {
+      const int state = static_cast<int>(wParam);
+      if (host_->ForwardPreviewState(state)) return 0;
+      static constexpr const char* kPushes[] = {"Flash_PreplayLoad", "Flash_PreplayPlay", "Flash_PreplayStop"};
+      if (state >= 0 && state <= 2) pusher_->Push(kPushes[state], {});
+      return 0;
+    }
+    case WM_ENGINE_PLAYENDED:
+      HandlePlayEnded();
+      return 0;
+    case WM_ENGINE_RECORDSTARTED:
+      pusher_->Push("Flash_SetRecordStartPos",
+                    {recordTrackIndex_, std::max(static_cast<int>(static_cast<intptr_t>(wParam)), 0)});
+      return 0;
+    case WM_ENGINE_BLOCKSSTARTED:
+      pusher_->Push("Flash_SpectrumStart", {});
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CEngineMain::HandlePlayEnded() {
+  options_.loop->KillTimer(window_, kPositionTimerId);
+  if (closing_) return;
+  playing = false;
+}
+
+void CEngineMain::HandleCpuTimer() {
+  float dsp = 0;
+  float stream = 0;
+  float geometry = 0;
+  float update = 0;
+  float total = 0;
+  if (system_) system_->getCPUUsage(&dsp, &stream, &geometry, &update, &total);
+  pusher_->Push("Flash_CPUUsage", {static_cast<int>(dsp * 10), cpuLoad_.Sample()});
+  pusher_->Push("Flash_NULL", {});
+}
+
+void CEngineMain::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (!initialised_) return;
+  options_.loop->KillTimer(window_, kCpuUsageTimerId);
+  closing_ = true;
+  // Playback and a running recording stop.
+  sync_.SetClockRunning(false);
+  sync_.SetRunning(false);
+  playing = false;
+  if (system_ && recording.exchange(false)) system_->recordStop();
+  options_.loop->KillTimer(window_, kPositionTimerId);
+  if (clock_ != nullptr) {
+    clock_->release();  // removes it from the master group first
+    clock_ = nullptr;
+  }
+  // Downloads stop; every worker gets its quit message and is waited for, so
+  // none outlives what it points to.
+  if (download_) download_->Stop();
+  sync_.PostQuit();
+  preview_.PostQuit();
+  socket_.PostQuit();
+  sync_.Join();
+  preview_.Join();
+  socket_.Join();
+  // A new updater waiting beside the control takes the old one's place.
+  const std::filesystem::path folder = Settings().ModuleFolder();
+  std::error_code error;
+  if (std::filesystem::exists(folder / "upgrade1.exe", error)) {
+    std::filesystem::copy_file(folder / "upgrade1.exe", folder / "upgrade.exe",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::remove(folder / "upgrade1.exe", error);
+  }
+}
+
+}  // namespace engine

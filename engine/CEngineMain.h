@@ -1,0 +1,181 @@
+// The application core: owns the song being edited, the catalogs and effect
+// presets, the main sound system with its master group and clock unit, the
+// track players and the worker threads (download, sync, preview, socket). It
+// is also the engine window: its messages and timers run on the UI thread's
+// event loop. The first core constructed in a process registers itself as
+// the process-wide engine (Instance()); worker threads and sound callbacks
+// reach it only through that pointer and talk back only by posting.
+//
+// Life: construct (crash filter, defaults, process priority, engine pointer)
+// -> Initialise (databases, settings, version check, threads, folders, sound
+// system, master gain, catalogs, presets, timer 2000) -> Shutdown (stop,
+// cancel, quit threads, updater swap) -> destroy (cache trim, RiffBox.tmp,
+// sound system release). Shutdown runs from the destructor when the owner
+// did not call it.
+//
+// A sound device that cannot be opened is reported once (1013); the core
+// then goes on with the no-sound output, so that arranging and exporting work
+// on a machine without sound.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/CatalogQueries.h"
+#include "content/ContentCatalogs.h"
+#include "engine/CFxEffect.h"
+#include "engine/CMainSyncThread.h"
+#include "engine/EngineHost.h"
+#include "engine/FlashPusher.h"
+#include "engine/SystemCpuLoad.h"
+#include "engine/TrackPlayers.h"
+#include "platform/EventLoop.h"
+#include "platform/WorkerThread.h"
+#include "services/CDownloadThread.h"
+#include "services/ServiceContext.h"
+#include "song/SongDocument.h"
+#include "sound/System.h"
+
+namespace settings {
+class MessageReporter;
+class SettingsStore;
+}  // namespace settings
+
+namespace engine {
+
+struct EngineOptions {
+  platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
+  settings::SettingsStore* settings = nullptr;  // required
+  settings::MessageReporter* messages = nullptr;
+  EngineHost* host = nullptr;
+  FlashPusher* pusher = nullptr;
+  // The stream server of the edition; config.ini's RIFFBOX_PUMP_URL/PORT
+  // override it when set.
+  services::ServiceEndpoint soundServer;
+  services::ServiceErrorReporter* serviceErrors = nullptr;
+  bool installCrashFilter = true;
+  bool raiseProcessPriority = true;
+};
+
+class CEngineMain {
+ public:
+  explicit CEngineMain(EngineOptions options);
+  ~CEngineMain();
+  CEngineMain(const CEngineMain&) = delete;
+  CEngineMain& operator=(const CEngineMain&) = delete;
+
+  // The registered engine, or null.
+  static CEngineMain* Instance();
+
+  // Start-up in order; false when the version check stopped the program.
+  bool Initialise();
+  // The main sound system on `output`; false (with the error text kept) when
+  // any step fails.
+  bool InitSoundSystem(sound::OutputType output);
+  // The engine window's destruction (only when initialised).
+  void Shutdown();
+
+  // Any thread: the native message dialog, through the engine window.
+  void PostMessageBox(int kind, std::string text);
+
+  // Song master and user master volume, 0..1000 each; the master group's
+  // volume is their product.
+  void ApplyMasterGain();
+  int SongMasterVolume() const { return songMasterVolume_; }
+  int UserMasterVolume() const { return userMasterVolume_; }
+  void SetSongMasterVolumeValue(int volume);
+  void SetUserMasterVolumeValue(int volume);
+
+  platform::EventLoop::TargetId Window() const { return window_; }
+  platform::EventLoop& Loop() { return *options_.loop; }
+  FlashPusher& Pusher() { return *pusher_; }
+  EngineHost& Host() { return *host_; }
+  settings::SettingsStore& Settings() { return *options_.settings; }
+  settings::MessageReporter* Messages() { return options_.messages; }
+
+  song::SongDocument& Song() { return song_; }
+  CMainSyncThread& Sync() { return sync_; }
+  TrackPlayers& Players() { return players_; }
+  sound::System* SoundSystem() { return system_.get(); }
+  sound::ChannelGroup* MasterGroup() { return master_; }
+  services::CDownloadThread* Downloads() { return download_.get(); }
+  content::CatalogQueries* Queries() { return queries_.get(); }
+  content::ContentCatalogs* Catalogs() { return catalogs_.get(); }
+  const std::vector<CFxEffect>& TrackPresets() const { return trackPresets_; }
+  const std::vector<tagMASTER_DSP>& MasterPresets() const { return masterPresets_; }
+
+  bool IsInitialised() const { return initialised_; }
+  bool IsClosing() const { return closing_; }
+  bool SoundReady() const { return soundReady_; }
+  sound::OutputType SoundOutput() const { return output_; }
+  const std::string& SoundError() const { return soundError_; }
+  int PrePlayVolume() const { return prePlayVolume_; }
+  int RecordingOffset() const { return recordingOffset_; }
+  int RecordChannels() const { return recordChannels_; }
+  void SetRecordChannels(int channels) { recordChannels_ = channels; }
+  int RecordTrackIndex() const { return recordTrackIndex_; }
+  void SetRecordTrackIndex(int index) { recordTrackIndex_ = index; }
+
+  // Flags of the playback Parts built on this core.
+  std::atomic<bool> playing{false};
+  std::atomic<bool> stoppedByUser{false};
+  std::atomic<bool> repeat{false};
+  std::atomic<bool> recording{false};
+
+ protected:
+  // WM_ENGINE_PLAYENDED; the transport builds on it.
+  virtual void HandlePlayEnded();
+
+ private:
+  intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void HandleCpuTimer();
+  void ReadStartSettings();
+  void StartThreads();
+  bool StartSoundSystem();
+  void LoadCatalogs();
+  void ReportSoundFailure();
+  void ReleaseSoundSystem();
+  static sound::Result ClockReadRealTime(sound::Dsp& dsp, const float* in, float* out, unsigned length,
+                                         int inChannels, int outChannels);
+
+  EngineOptions options_;
+  SilentPusher silentPusher_;
+  EngineHost defaultHost_;
+  FlashPusher* pusher_;
+  EngineHost* host_;
+  platform::EventLoop::TargetId window_ = 0;
+
+  song::SongDocument song_;
+  CMainSyncThread sync_;
+  TrackPlayers players_;
+  std::unique_ptr<content::CatalogQueries> queries_;
+  std::unique_ptr<content::ContentCatalogs> catalogs_;
+  std::vector<CFxEffect> trackPresets_;
+  std::vector<tagMASTER_DSP> masterPresets_;
+
+  std::unique_ptr<sound::System> system_;
+  sound::ChannelGroup* master_ = nullptr;
+  sound::Dsp* clock_ = nullptr;
+  sound::OutputType output_ = sound::OutputType::Device;
+  std::string soundError_;
+
+  std::unique_ptr<services::CDownloadThread> download_;
+  platform::WorkerThread preview_{"preview"};
+  platform::WorkerThread socket_{"socket"};
+  SystemCpuLoad cpuLoad_;
+
+  int prePlayVolume_ = 1000;
+  int recordingOffset_ = 0;
+  int recordChannels_ = 2;
+  int recordTrackIndex_ = -1;
+  int songMasterVolume_ = 1000;
+  int userMasterVolume_ = 1000;
+  bool initialised_ = false;
+  bool closing_ = false;
+  bool soundReady_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace engine

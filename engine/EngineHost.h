@@ -1,0 +1,27 @@
+// What the core asks of the control around it: the version check, the
+// loading dialog, the native message dialog and the popup message view.
+// Every operation has a harmless default so a core without a control (tools,
+// tests, benchmarks) runs with a plain EngineHost. UI thread only.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+
+  // The version check at start-up; false when the program must not run.
+  virtual bool RunVersionCheck() { return true; }
+  virtual void OpenLoadingDialog() {}
+  virtual void SetLoadingProgress(int /*percent*/) {}
+  virtual void CloseLoadingDialog() {}
+  // The native message dialog (WM_ENGINE_MESSAGEBOX), shown modally.
+  virtual void ShowMessageBox(int /*kind*/, const std::string& /*text*/) {}
+  // When a popup message view is open, hands it the preview state and
+  // returns true; false sends the state to the main view instead.
+  virtual bool ForwardPreviewState(int /*state*/) { return false; }
+};
+
+}  // namespace engine
