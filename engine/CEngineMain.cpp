@@ -18,6 +18,7 @@
 #include "settings/MessageReporter.h"
 #include "settings/SettingsStore.h"
 #include "services/SoundCache.h"
+#include "services/VersionCheck.h"
 
 namespace engine {
 namespace {
@@ -347,13 +348,7 @@ void CEngineMain::Shutdown() {
   preview_.Join();
   socket_.Join();
   // A new updater waiting beside the control takes the old one's place.
-  const std::filesystem::path folder = Settings().ModuleFolder();
-  std::error_code error;
-  if (std::filesystem::exists(folder / "upgrade1.exe", error)) {
-    std::filesystem::copy_file(folder / "upgrade1.exe", folder / "upgrade.exe",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    std::filesystem::remove(folder / "upgrade1.exe", error);
-  }
+  services::SwapUpdater(Settings().ModuleFolder());
 }
 
 }  // namespace engine
