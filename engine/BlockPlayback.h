@@ -59,6 +59,10 @@ class BlockPlayback : public song::PlaybackState, public services::DownloadReque
   sound::Sound* sound = nullptr;
   sound::Channel* channel = nullptr;
   double startOffsetSec = 0.0;
+  // UI thread: the block's lead-in in quarter bars (instrument blocks) and
+  // the id an off switch put aside.
+  int pickup = 0;
+  std::string keptBlockId;
   int effectPresetId = 0;
   std::vector<sound::Dsp*> effects;
 

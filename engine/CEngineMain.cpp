@@ -68,6 +68,7 @@ CEngineMain::~CEngineMain() {
     CMainSyncThread::TimelineEdit edit(sync_);
     song_.ClearPartsAndTracks();
   }
+  resolver_.reset();
   catalogs_.reset();
   queries_.reset();
   trackPresets_.clear();
@@ -85,6 +86,7 @@ bool CEngineMain::Initialise() {
     queries_ = std::make_unique<content::CatalogQueries>(GetContentDb());
     AttachEventDb();
     catalogs_ = std::make_unique<content::ContentCatalogs>(*queries_);
+    resolver_ = std::make_unique<content::ContentItemResolver>(*queries_, static_cast<content::ItemSoundSink*>(this));
   } catch (const CppSQLite3Exception&) {
     // Queries keep failing quietly; the catalogs stay empty.
   }
@@ -256,6 +258,14 @@ void CEngineMain::LoadCatalogs() {
     // A broken content database leaves empty catalogs; the lists show nothing.
   }
   players_.SetTrackPresets(&trackPresets_);
+}
+
+void CEngineMain::QueueDownload(CData_Song& item) {
+  if (BlockPlayback* block = BlockPlayback::Of(item)) players_.QueueDownload(*block);
+}
+
+void CEngineMain::ReleaseSound(CData_Song& item) {
+  if (BlockPlayback* block = BlockPlayback::Of(item)) players_.FreeBlock(*block, KeepState::No);
 }
 
 void CEngineMain::SetSongMasterVolumeValue(int volume) {

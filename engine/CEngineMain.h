@@ -25,8 +25,11 @@
 
 #include "content/CatalogQueries.h"
 #include "content/ContentCatalogs.h"
+#include "content/ContentItemResolver.h"
+#include "content/ItemSoundSink.h"
 #include "engine/CFxEffect.h"
 #include "engine/CMainSyncThread.h"
+#include "engine/CStatic_Track.h"
 #include "engine/EngineHost.h"
 #include "engine/FlashPusher.h"
 #include "engine/SystemCpuLoad.h"
@@ -39,6 +42,7 @@
 #include "sound/System.h"
 
 namespace settings {
+class MessageCatalog;
 class MessageReporter;
 class SettingsStore;
 }  // namespace settings
@@ -49,6 +53,7 @@ struct EngineOptions {
   platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
   settings::SettingsStore* settings = nullptr;  // required
   settings::MessageReporter* messages = nullptr;
+  const settings::MessageCatalog* messageTexts = nullptr;  // default track names
   EngineHost* host = nullptr;
   FlashPusher* pusher = nullptr;
   // The stream server of the edition; config.ini's RIFFBOX_PUMP_URL/PORT
@@ -59,7 +64,7 @@ struct EngineOptions {
   bool raiseProcessPriority = true;
 };
 
-class CEngineMain {
+class CEngineMain : private content::ItemSoundSink {
  public:
   explicit CEngineMain(EngineOptions options);
   ~CEngineMain();
@@ -94,10 +99,15 @@ class CEngineMain {
   EngineHost& Host() { return *host_; }
   settings::SettingsStore& Settings() { return *options_.settings; }
   settings::MessageReporter* Messages() { return options_.messages; }
+  const settings::MessageCatalog* MessageTexts() const { return options_.messageTexts; }
 
   song::SongDocument& Song() { return song_; }
   CMainSyncThread& Sync() { return sync_; }
   TrackPlayers& Players() { return players_; }
+  CStatic_Track& Timeline() { return timeline_; }
+  // Resolution of song items to sound packages, queueing their downloads;
+  // null without a content database.
+  content::ContentItemResolver* Resolver() { return resolver_.get(); }
   sound::System* SoundSystem() { return system_.get(); }
   sound::ChannelGroup* MasterGroup() { return master_; }
   services::CDownloadThread* Downloads() { return download_.get(); }
@@ -129,6 +139,10 @@ class CEngineMain {
   virtual void HandlePlayEnded();
 
  private:
+  // content::ItemSoundSink
+  void QueueDownload(CData_Song& item) override;
+  void ReleaseSound(CData_Song& item) override;
+
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void HandleCpuTimer();
   void ReadStartSettings();
@@ -152,6 +166,8 @@ class CEngineMain {
   TrackPlayers players_;
   std::unique_ptr<content::CatalogQueries> queries_;
   std::unique_ptr<content::ContentCatalogs> catalogs_;
+  std::unique_ptr<content::ContentItemResolver> resolver_;
+  CStatic_Track timeline_{*this};
   std::vector<CFxEffect> trackPresets_;
   std::vector<tagMASTER_DSP> masterPresets_;
 

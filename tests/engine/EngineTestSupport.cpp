@@ -40,6 +40,7 @@ std::unique_ptr<CEngineMain> EngineRig::MakeEngine(bool initialise) {
   options.loop = &loop;
   options.settings = store.get();
   options.messages = reporter.get();
+  options.messageTexts = catalog.get();
   options.pusher = &pusher;
   options.installCrashFilter = false;
   options.raiseProcessPriority = false;

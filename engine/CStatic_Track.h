@@ -1,0 +1,143 @@
+// Song assembly: the song's grid of parts (left to right) and tracks (top to
+// bottom) turned into playable blocks. Keeps the timeline arithmetic, creates
+// tracks of every kind with their blocks, sends each block that has a sound to
+// resolution and download so that it ends on a paused channel, and enforces
+// the rules on track order, part deletion and special parts.
+//
+// The parts and tracks live in the core's song document; this object edits
+// them. UI thread only. Every edit of the lists runs as a timeline edit of
+// the sync thread (its lock held, its edit flag set) so a scheduler tick never
+// sees a half-built list. Downloads are queued and dropped blocks destroyed
+// only after the edit, outside the lock (the download thread's hand-over
+// takes the download locks first and then this lock).
+//
+// Track order, top to bottom: instrument, effect, record, lyrics tracks.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/CMainSyncThread.h"
+
+class CData_Code;
+class CData_Song;
+class CData_Track;
+
+namespace engine {
+
+class CEngineMain;
+
+// What AddTrack builds. Texts where the song file hands texts on.
+struct TrackSpec {
+  std::string trackId;
+  std::string variationId;
+  std::string variation2Id;  // drum track: the second variation
+  std::string toneId;
+  std::string name;          // empty: the kind's default name
+  std::string volume = "1000";
+  std::string mute = "0";
+  std::string solo = "0";
+  int pan = 63;
+  int masterVolume = 1000;
+  int fxId = -1;
+  // Instrument tracks: one block id per part (missing ids are "0").
+  std::vector<std::string> blockIds;
+  std::vector<int> itemVolumes;
+  std::vector<int> itemMasterVolumes;
+  std::string lyrics;  // lyrics track
+  int position = -1;   // list index; -1: the end of its kind's group
+};
+
+// Return values of AddTrack besides the new index.
+inline constexpr int kTrackRefused = -1;
+inline constexpr int kSecondLyricsTrack = -2;
+
+// Track ranks of the order rule: 1 instrument, 2 effect, 3 record, 4 lyrics.
+int TrackOrderRank(const CData_Track& track);
+
+// The effect item grid: bar = truncate(beats / (tempo / 60) × 1000),
+// step = truncate(bar / snap); whole bars, whole steps and one more step from
+// half a step on. Snap 0, a position of 0 or less, or a step of 0 ms leaves
+// the position as it is.
+int SnapEffectPosition(int positionMs, int snap, int beatsPerBar, int tempo);
+
+class CStatic_Track {
+ public:
+  explicit CStatic_Track(CEngineMain& engine);
+
+  // Recomputes bar length, part length and song end from the style and tempo,
+  // hands them to the sync thread, restamps instrument block starts and tells
+  // the UI.
+  void UpdateTimeline();
+  int PartLengthMs() const { return partLengthMs_; }
+  int BarLengthMs() const { return barLengthMs_; }
+  int SongEndMs() const { return songEndMs_; }
+
+  // The new track's index, or kTrackRefused / kSecondLyricsTrack.
+  int AddTrack(const TrackSpec& spec);
+  bool DeleteTrack(int index);
+  bool MoveTrack(int from, int to);
+  bool CopyTrack(int target, int source);
+  // Removes every track (App_TrackInit), then the special parts left empty.
+  void DeleteAllTracks();
+
+  // Inserts after `position`, or at it when `at` is set.
+  bool InsertPart(int position, const std::string& codeId, const std::string& name, const std::string& codeType,
+                  bool at);
+  bool DeletePart(int index, bool force);
+  // Part copy (a copy of `source` with its blocks inserted after `target`)
+  // and move (before or after `target`).
+  bool CopyPart(int target, int source);
+  bool MovePart(int from, int target, bool before);
+
+  // Cell edits with the special-part rules; true when the cell changed.
+  bool SetBlockVariation(int track, int part, const std::string& blockId);
+  bool SetBlockOn(int track, int part, bool on);
+  void SetTrackBlocks(int track, bool on, bool force);
+  // Removes every special part in which no instrument track has a block on,
+  // walking from `lastPart` down to the first.
+  void RemoveEmptySpecialParts(int lastPart, bool force = false);
+
+  // Effect items and takes.
+  bool MoveItem(int track, int item, int startMs);
+  // Adds an effect item; without an effect track asks to add one.
+  int AddEffectItem(int track, const std::string& effectBlockId, int startMs, int volume = 1000);
+  // "SP", "SPSUB" or "".
+  static std::string SpecialKind(const CData_Track& track);
+
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+ private:
+  std::vector<std::unique_ptr<CData_Track>>& Tracks();
+  bool ValidTrack(int index);
+  bool ValidPart(int index);
+  bool AnySolo();
+  std::string DefaultName(const std::string& trackId) const;
+  int GroupEnd(int rank);
+  // The order rule for a track of `rank` placed between `above` and `below`
+  // (either may be null); the refusing message's code, or 0.
+  static int OrderRefusal(int rank, const CData_Track* above, const CData_Track* below);
+  void ShowOrderRefusal(int code);
+  // A block item for an instrument track cell, with its playback attached.
+  CData_Song& AddBlockItem(CData_Track& track, size_t index, const std::string& blockId);
+  // Resolution and download of one cell (after the edit).
+  void ResolveCell(CData_Track& track, int part);
+  void ResolveItem(CData_Track& track, CData_Song& item);
+  void PushCell(int track, int part, bool endMark = false);
+  void PushTrack(int index);
+  bool PartHasBlocks(int part);
+  void LeaveSolo(CData_Track& track);
+  void DeleteTakes(CData_Track& track);
+  void StampInstrumentStarts();
+
+  CEngineMain& engine_;
+  int barLengthMs_ = 0;
+  int partLengthMs_ = 0;
+  int songEndMs_ = 0;
+  bool modified_ = false;
+};
+
+}  // namespace engine
