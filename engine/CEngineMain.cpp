@@ -11,6 +11,7 @@
 #include "content/CppSQLite3Exception.h"
 #include "engine/BlockPlayback.h"
 #include "engine/EngineMessages.h"
+#include "engine/EngineSongLoader.h"
 #include "engine/EngineSettings.h"
 #include "platform/Folders.h"
 #include "settings/ConfigKeys.h"
@@ -258,6 +259,12 @@ void CEngineMain::LoadCatalogs() {
     // A broken content database leaves empty catalogs; the lists show nothing.
   }
   players_.SetTrackPresets(&trackPresets_);
+}
+
+song::SongLoadStatus CEngineMain::LoadSongText(std::string_view data, song::SongDataForm form,
+                                              song::ServiceCheck check) {
+  if (!songLoader_) songLoader_ = std::make_unique<EngineSongLoader>(*this, options_.site);
+  return songLoader_->LoadSongText(data, form, check);
 }
 
 void CEngineMain::QueueDownload(CData_Song& item) {

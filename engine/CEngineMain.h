@@ -39,6 +39,9 @@
 #include "services/CDownloadThread.h"
 #include "services/ServiceContext.h"
 #include "song/SongDocument.h"
+#include "song/SongLoadStatus.h"
+#include "song/SongSession.h"
+#include "song/SongTextLoader.h"
 #include "sound/System.h"
 
 namespace settings {
@@ -48,6 +51,8 @@ class SettingsStore;
 }  // namespace settings
 
 namespace engine {
+
+class EngineSongLoader;
 
 struct EngineOptions {
   platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
@@ -60,6 +65,8 @@ struct EngineOptions {
   // override it when set.
   services::ServiceEndpoint soundServer;
   services::ServiceErrorReporter* serviceErrors = nullptr;
+  // The running edition, for the song reader's service check.
+  song::SongSite site;
   bool installCrashFilter = true;
   bool raiseProcessPriority = true;
 };
@@ -81,6 +88,11 @@ class CEngineMain : private content::ItemSoundSink {
   bool InitSoundSystem(sound::OutputType output);
   // The engine window's destruction (only when initialised).
   void Shutdown();
+
+  // Replaces the song by a song text (or protected song data): validated
+  // against the content library, built into players, downloads queued.
+  song::SongLoadStatus LoadSongText(std::string_view data, song::SongDataForm form = song::SongDataForm::Text,
+                                    song::ServiceCheck check = song::ServiceCheck::Off);
 
   // Any thread: the native message dialog, through the engine window.
   void PostMessageBox(int kind, std::string text);
@@ -168,6 +180,7 @@ class CEngineMain : private content::ItemSoundSink {
   std::unique_ptr<content::ContentCatalogs> catalogs_;
   std::unique_ptr<content::ContentItemResolver> resolver_;
   CStatic_Track timeline_{*this};
+  std::unique_ptr<EngineSongLoader> songLoader_;
   std::vector<CFxEffect> trackPresets_;
   std::vector<tagMASTER_DSP> masterPresets_;
 

@@ -231,7 +231,7 @@ int CStatic_Track::AddTrack(const TrackSpec& spec) {
   track->pan = spec.pan;
   track->SetMasterVolume(spec.masterVolume);
   track->fxId = spec.fxId;
-  if (AnySolo()) {
+  if (spec.joinSolo && AnySolo()) {
     // Solo mode mutes every track that is not soloed, the new one too.
     track->mute = true;
     track->muteCopy = false;

@@ -48,6 +48,8 @@ struct TrackSpec {
   std::vector<int> itemMasterVolumes;
   std::string lyrics;  // lyrics track
   int position = -1;   // list index; -1: the end of its kind's group
+  // A song being read applies solo once all its tracks are in.
+  bool joinSolo = true;
 };
 
 // Return values of AddTrack besides the new index.
