@@ -14,12 +14,15 @@
 #include "engine/EngineSongLoader.h"
 #include "engine/EngineSettings.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/CrashHandler.h"
 #include "settings/MessageReporter.h"
 #include "settings/SettingsStore.h"
 #include "services/SoundCache.h"
 #include "services/VersionCheck.h"
+#include "song/SongProtection.h"
+#include "song/SongTextWriter.h"
 
 namespace engine {
 namespace {
@@ -36,6 +39,15 @@ constexpr int kSoftwareChannels = 2000;
 
 bool Ok(sound::Result result) { return result == sound::Result::Ok; }
 
+// On a fatal signal: the open song goes to RiffBox.tmp as a protected song
+// file. Best effort; the process is going down either way.
+void SaveSongInEmergency(const char* path, void* context) {
+  auto* engine = static_cast<CEngineMain*>(context);
+  if (engine == nullptr || CEngineMain::Instance() != engine) return;
+  const std::string text = song::BuildSongText(engine->Song(), {});
+  (void)platform::WriteFileAtomically(path, song::ProtectSongText(text));
+}
+
 }  // namespace
 
 CEngineMain* CEngineMain::Instance() { return g_engine.load(); }
@@ -49,7 +61,8 @@ CEngineMain::CEngineMain(EngineOptions options)
   if (options_.installCrashFilter) settings::InstallCrashFilter();
   if (options_.raiseProcessPriority) setpriority(PRIO_PROCESS, 0, -10);  // best effort
   CEngineMain* none = nullptr;
-  g_engine.compare_exchange_strong(none, this);
+  if (g_engine.compare_exchange_strong(none, this) && options_.installCrashFilter)
+    settings::SetEmergencySaveHook(&SaveSongInEmergency, this);
   // The engine window. Our UI player needs no watcher for the Flash player's
   // own dialogs, so there is no watcher thread.
   window_ = options_.loop->AddTarget(
@@ -63,7 +76,8 @@ CEngineMain::~CEngineMain() {
   services::TrimSoundCache(Settings().CacheFolder(), limits.maxBytes, limits.minBytes);
 
   CEngineMain* self = this;
-  g_engine.compare_exchange_strong(self, nullptr);
+  if (g_engine.compare_exchange_strong(self, nullptr) && options_.installCrashFilter)
+    settings::SetEmergencySaveHook(nullptr, nullptr);
   {
     // Blocks free their sounds as they go, so before the sound system.
     CMainSyncThread::TimelineEdit edit(sync_);

@@ -82,7 +82,10 @@ void EngineSongBuilder::ApplyEventNo(song::SongDocument& song) {
 void EngineSongBuilder::PartsLoaded(song::SongDocument&) { engine_.Timeline().UpdateTimeline(); }
 
 bool EngineSongBuilder::AddNormalTrack(song::SongDocument&, const song::NormalTrackLoad& load) {
-  TrackSpec spec = LoadedTrack(load.trackId, load.volume, load.mute, load.solo, load.fxId, load.trackName);
+  // The catalog names the track; the text's name only stands in without one.
+  const bool catalogNamed = engine_.Catalogs() != nullptr && engine_.Catalogs()->FindTrack(load.trackId).has_value();
+  TrackSpec spec =
+      LoadedTrack(load.trackId, load.volume, load.mute, load.solo, load.fxId, catalogNamed ? "" : load.trackName);
   spec.variationId = load.variationId;
   spec.variation2Id = load.variation2Id;
   spec.toneId = load.toneId;
