@@ -34,6 +34,32 @@ sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }  // sounds 
 
 sf_count_t MemoryTell(void* user) { return static_cast<SndfileReader::MemoryView*>(user)->position; }
 
+sf_count_t SourceLength(void* user) { return static_cast<SndfileReader::SourceView*>(user)->size; }
+
+sf_count_t SourceSeek(sf_count_t offset, int whence, void* user) {
+  auto* view = static_cast<SndfileReader::SourceView*>(user);
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) base = view->position;
+  if (whence == SEEK_END) base = view->size;
+  const sf_count_t target = base + offset;
+  if (target < 0 || target > view->size) return -1;
+  view->position = target;
+  return target;
+}
+
+sf_count_t SourceRead(void* destination, sf_count_t count, void* user) {
+  auto* view = static_cast<SndfileReader::SourceView*>(user);
+  const sf_count_t left = view->size - view->position;
+  const sf_count_t n = count < left ? count : left;
+  if (n <= 0) return 0;
+  const std::size_t got = view->source->ReadAt(static_cast<std::size_t>(view->position), destination,
+                                               static_cast<std::size_t>(n));
+  view->position += static_cast<sf_count_t>(got);
+  return static_cast<sf_count_t>(got);
+}
+
+sf_count_t SourceTell(void* user) { return static_cast<SndfileReader::SourceView*>(user)->position; }
+
 SoundType TypeOf(int format) {
   switch (format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
@@ -67,6 +93,20 @@ Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
   static SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->memory_);
+  if (file == nullptr) return Result::Format;
+  const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
+  if (result == Result::Ok) out = std::move(reader);
+  return result;
+}
+
+Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique_ptr<SndfileReader>& out) {
+  if (!source || source->Size() == 0) return Result::InvalidParam;
+  std::unique_ptr<SndfileReader> reader(new SndfileReader());
+  reader->source_ = std::move(source);
+  reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(reader->source_->Size()), 0};
+  static SF_VIRTUAL_IO io = {SourceLength, SourceSeek, SourceRead, MemoryWrite, SourceTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->sourceView_);
   if (file == nullptr) return Result::Format;
   const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
   if (result == Result::Ok) out = std::move(reader);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sound/ByteSource.h"
 #include "sound/Result.h"
 #include "sound/SampleReader.h"
 
@@ -19,6 +20,8 @@ class SndfileReader final : public SampleReader {
   // The bytes must outlive the reader.
   static Result OpenMemory(const std::uint8_t* data, std::size_t size, std::unique_ptr<SndfileReader>& out);
   static Result OpenFile(const std::string& path, std::unique_ptr<SndfileReader>& out);
+  // Bytes that may still be arriving; reads wait on the source.
+  static Result OpenSource(std::shared_ptr<ByteSource> source, std::unique_ptr<SndfileReader>& out);
   ~SndfileReader() override;
 
   int Channels() const override { return channels_; }
@@ -34,6 +37,11 @@ class SndfileReader final : public SampleReader {
     std::int64_t size;
     std::int64_t position;
   };
+  struct SourceView {
+    ByteSource* source;
+    std::int64_t size;
+    std::int64_t position;
+  };
 
  private:
   SndfileReader() = default;
@@ -41,6 +49,8 @@ class SndfileReader final : public SampleReader {
 
   SNDFILE* file_ = nullptr;
   MemoryView memory_{nullptr, 0, 0};
+  std::shared_ptr<ByteSource> source_;
+  SourceView sourceView_{nullptr, 0, 0};
   int channels_ = 0;
   int sampleRate_ = 0;
   std::int64_t frames_ = 0;

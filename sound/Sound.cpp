@@ -15,6 +15,8 @@ Result Sound::OpenReader(std::unique_ptr<SampleReader>& out) {
     result = SndfileReader::OpenMemory(pointBytes_, pointSize_, reader);
   } else if (sharedBytes_) {
     result = SndfileReader::OpenMemory(sharedBytes_->data(), sharedBytes_->size(), reader);
+  } else if (source_) {
+    result = SndfileReader::OpenSource(source_, reader);
   } else {
     result = SndfileReader::OpenFile(path_, reader);
   }

@@ -1,4 +1,5 @@
-// A sound: encoded bytes in memory (read in place, copied, or shared), a file
+// A sound: encoded bytes in memory (read in place, copied, or shared), a byte
+// source that may still be filling, a file
 // that is decoded as it plays, or a user PCM16 buffer for recording.
 // Each playback decodes with its own reader, so one sound may play on several
 // channels and identical bytes may back many sounds.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/ByteSource.h"
 #include "sound/Result.h"
 #include "sound/SampleReader.h"
 #include "sound/Types.h"
@@ -49,6 +51,7 @@ class Sound {
   const std::uint8_t* pointBytes_ = nullptr;  // caller-owned
   std::size_t pointSize_ = 0;
   SharedBytes sharedBytes_;                   // copied or shared
+  std::shared_ptr<ByteSource> source_;        // possibly still arriving
   std::string path_;
   std::unique_ptr<SampleReader> spareReader_;  // the probe's reader, used by the first playback
   // Facts from the probe.

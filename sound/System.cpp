@@ -299,6 +299,32 @@ Result System::createStream(SharedBytes bytes, unsigned mode, Sound** sound) {
   return AddSound(std::move(created), sound);
 }
 
+Result System::createStream(std::shared_ptr<ByteSource> source, unsigned mode, Sound** sound) {
+  if (!source || source->Size() == 0 || sound == nullptr) return Result::InvalidParam;
+  std::unique_ptr<Sound> created;
+  {
+    std::lock_guard lock(mutex_);
+    if (!Initialized()) return Result::NotInitialized;
+    created.reset(new Sound(this, mode & ~static_cast<unsigned>(kModeOpenMemoryPoint)));
+  }
+  created->source_ = std::move(source);
+  // The probe may wait for bytes: outside the lock, so the rest of the system
+  // goes on meanwhile.
+  std::unique_ptr<SampleReader> reader;
+  const Result opened = created->OpenReader(reader);
+  if (opened != Result::Ok) return opened;
+  std::lock_guard lock(mutex_);
+  if (!Initialized()) return Result::NotInitialized;
+  created->channels_ = reader->Channels();
+  created->frames_ = reader->Frames();
+  created->type_ = reader->Type();
+  created->bits_ = reader->BitsPerSample();
+  created->spareReader_ = std::move(reader);
+  *sound = created.get();
+  sounds_.push_back(std::move(created));
+  return Result::Ok;
+}
+
 Result System::createSound(const char* path, unsigned mode, const CreateSoundExInfo* exinfo, Sound** sound) {
   if (sound == nullptr) return Result::InvalidParam;
   std::lock_guard lock(mutex_);

@@ -77,6 +77,10 @@ class System {
   Result createStream(const void* data, unsigned mode, const CreateSoundExInfo* exinfo, Sound** sound);
   // Shared immutable bytes: held until the sound is released.
   Result createStream(SharedBytes bytes, unsigned mode, Sound** sound);
+  // Bytes that may still be arriving: this call reads the header (and may
+  // wait for it); the decoder workers wait for the rest as it plays, so a
+  // late range is heard as a gap, never as a stall of the mix.
+  Result createStream(std::shared_ptr<ByteSource> source, unsigned mode, Sound** sound);
   // A file path (UTF-8), decoded as it plays; with kModeOpenUser (path null)
   // an empty PCM16 buffer shaped by exinfo (length bytes, channels, 44100).
   Result createSound(const char* path, unsigned mode, const CreateSoundExInfo* exinfo, Sound** sound);
