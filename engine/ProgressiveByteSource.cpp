@@ -1,0 +1,26 @@
+#include "engine/ProgressiveByteSource.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace engine {
+namespace {
+// Short waits, so StopWaiting is noticed quickly.
+constexpr std::chrono::milliseconds kWaitStep{20};
+}  // namespace
+
+ProgressiveByteSource::ProgressiveByteSource(std::shared_ptr<services::ProgressiveSoundBuffer> buffer,
+                                             std::thread::id filler)
+    : buffer_(std::move(buffer)), filler_(filler) {}
+
+std::size_t ProgressiveByteSource::ReadAt(std::size_t offset, void* out, std::size_t count) {
+  char* destination = static_cast<char*>(out);
+  const bool mayWait = std::this_thread::get_id() != filler_;
+  for (;;) {
+    const bool last = !mayWait || stopWaiting_.load(std::memory_order_acquire) || buffer_->Complete();
+    const std::size_t got = buffer_->ReadAt(offset, destination, count, last ? std::chrono::milliseconds(0) : kWaitStep);
+    if (got > 0 || last) return got;
+  }
+}
+
+}  // namespace engine
