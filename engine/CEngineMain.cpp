@@ -137,7 +137,7 @@ void CEngineMain::ReadStartSettings() {
 
 void CEngineMain::StartThreads() {
   namespace key = settings::config;
-  sync_.Start();
+  sync_.Start([this](uint32_t message, uintptr_t, intptr_t) { scheduler_.HandleThreadMessage(message); });
   services::CDownloadThread::Config config;
   config.soundServer = options_.soundServer;
   const std::string host = Settings().ReadText(key::kOptions, key::kSoundHost, "");
@@ -150,7 +150,19 @@ void CEngineMain::StartThreads() {
   download_ = std::make_unique<services::CDownloadThread>(std::move(config));
   // The preview player and the presence link are their own threads; they
   // start idle and take their work by message.
-  preview_.Start({});
+  services::PreviewFetchConfig previewConfig;
+  previewConfig.soundServer = config.soundServer;
+  previewConfig.cacheFolder = config.cacheFolder;
+  previewConfig.reporter = options_.serviceErrors;
+  preview_ = std::make_unique<CPrePlayThread>(MakePreviewFetcher(std::move(previewConfig)), [this](int state) {
+    options_.loop->Post(window_, WM_ENGINE_PREVIEWSTATE, static_cast<uintptr_t>(state));
+  });
+  preview_->SetVolume(prePlayVolume_);
+  PreviewOutput previewOutput;
+  if (SoundOutputOf(Settings().ReadText(settings::config::kOptions, kSoundOutputKey, "device")) ==
+      sound::OutputType::NoSound)
+    previewOutput.type = sound::OutputType::NoSound;
+  preview_->Start(previewOutput);
   download_->Start();
   if (!socket_.IsRunning()) socket_.Start({});
 
@@ -244,6 +256,7 @@ sound::Result CEngineMain::ClockReadRealTime(sound::Dsp& dsp, const float* in, f
 }
 
 void CEngineMain::ReleaseSoundSystem() {
+  mixer_.ReleaseMasterUnits();  // units die with the system
   players_.SetSystem(nullptr);
   if (system_) system_->release();
   system_.reset();
@@ -313,6 +326,7 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
   switch (message) {
     case platform::kTimerMessage:
       if (wParam == kCpuUsageTimerId) HandleCpuTimer();
+      if (wParam == kPositionTimerId) transport_.ReportPosition();
       return 0;
     case WM_ENGINE_PREVIEWSTATE: {
       const int state = static_cast<int>(wParam);
@@ -336,11 +350,7 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
   }
 }
 
-void CEngineMain::HandlePlayEnded() {
-  options_.loop->KillTimer(window_, kPositionTimerId);
-  if (closing_) return;
-  playing = false;
-}
+void CEngineMain::HandlePlayEnded() { transport_.HandlePlayEnded(); }
 
 void CEngineMain::HandleCpuTimer() {
   float dsp = 0;
@@ -360,8 +370,8 @@ void CEngineMain::Shutdown() {
   options_.loop->KillTimer(window_, kCpuUsageTimerId);
   closing_ = true;
   // Playback and a running recording stop.
-  sync_.SetClockRunning(false);
-  sync_.SetRunning(false);
+  mixer_.ReleaseMasterUnits();
+  scheduler_.PauseSync();
   playing = false;
   if (system_ && recording.exchange(false)) system_->recordStop();
   options_.loop->KillTimer(window_, kPositionTimerId);
@@ -371,12 +381,12 @@ void CEngineMain::Shutdown() {
   }
   // Downloads stop; every worker gets its quit message and is waited for, so
   // none outlives what it points to.
+  if (preview_) preview_->CancelPreview();
   if (download_) download_->Stop();
   sync_.PostQuit();
-  preview_.PostQuit();
+  if (preview_) preview_->Stop();
   socket_.PostQuit();
   sync_.Join();
-  preview_.Join();
   socket_.Join();
   // A new updater waiting beside the control takes the old one's place.
   services::SwapUpdater(Settings().ModuleFolder());

@@ -29,9 +29,13 @@
 #include "content/ItemSoundSink.h"
 #include "engine/CFxEffect.h"
 #include "engine/CMainSyncThread.h"
+#include "engine/CPrePlayThread.h"
 #include "engine/CStatic_Track.h"
 #include "engine/EngineHost.h"
+#include "engine/EngineMixer.h"
 #include "engine/FlashPusher.h"
+#include "engine/PlaybackScheduler.h"
+#include "engine/PlaybackTransport.h"
 #include "engine/SystemCpuLoad.h"
 #include "engine/TrackPlayers.h"
 #include "platform/EventLoop.h"
@@ -115,6 +119,11 @@ class CEngineMain : private content::ItemSoundSink {
 
   song::SongDocument& Song() { return song_; }
   CMainSyncThread& Sync() { return sync_; }
+  PlaybackScheduler& Scheduler() { return scheduler_; }
+  PlaybackTransport& Transport() { return transport_; }
+  EngineMixer& Mixer() { return mixer_; }
+  // Null before Initialise started the threads.
+  CPrePlayThread* Preview() { return preview_.get(); }
   TrackPlayers& Players() { return players_; }
   CStatic_Track& Timeline() { return timeline_; }
   // Resolution of song items to sound packages, queueing their downloads;
@@ -191,7 +200,10 @@ class CEngineMain : private content::ItemSoundSink {
   std::string soundError_;
 
   std::unique_ptr<services::CDownloadThread> download_;
-  platform::WorkerThread preview_{"preview"};
+  PlaybackScheduler scheduler_{*this};
+  PlaybackTransport transport_{*this, scheduler_};
+  EngineMixer mixer_{*this};
+  std::unique_ptr<CPrePlayThread> preview_;
   platform::WorkerThread socket_{"socket"};
   SystemCpuLoad cpuLoad_;
 
