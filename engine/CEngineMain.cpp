@@ -147,20 +147,22 @@ void CEngineMain::StartThreads() {
   config.recordServer = config.soundServer;
   config.cacheFolder = Settings().CacheFolder();
   config.reporter = options_.serviceErrors;
-  download_ = std::make_unique<services::CDownloadThread>(std::move(config));
-  // The preview player and the presence link are their own threads; they
-  // start idle and take their work by message.
   services::PreviewFetchConfig previewConfig;
   previewConfig.soundServer = config.soundServer;
   previewConfig.cacheFolder = config.cacheFolder;
   previewConfig.reporter = options_.serviceErrors;
+  download_ = std::make_unique<services::CDownloadThread>(std::move(config));
+  // The preview player and the presence link are their own threads; they
+  // start idle and take their work by message.
   preview_ = std::make_unique<CPrePlayThread>(MakePreviewFetcher(std::move(previewConfig)), [this](int state) {
     options_.loop->Post(window_, WM_ENGINE_PREVIEWSTATE, static_cast<uintptr_t>(state));
   });
   preview_->SetVolume(prePlayVolume_);
+  // Previews are heard on the device; a core set to no sound or to a WAV
+  // capture keeps them silent (and off the capture).
   PreviewOutput previewOutput;
-  if (SoundOutputOf(Settings().ReadText(settings::config::kOptions, kSoundOutputKey, "device")) ==
-      sound::OutputType::NoSound)
+  if (SoundOutputOf(Settings().ReadText(settings::config::kOptions, kSoundOutputKey, "device")) !=
+      sound::OutputType::Device)
     previewOutput.type = sound::OutputType::NoSound;
   preview_->Start(previewOutput);
   download_->Start();

@@ -1,11 +1,17 @@
 #include "engine/CPrePlayThread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/ProgressiveByteSource.h"
 
 namespace engine {
+namespace {
+// Three chunks: the smallest start of a preview holds at least this much of
+// the package's beginning.
+constexpr std::size_t kHeadBytes = 12288;
+}  // namespace
 
 PreviewFetchFunction MakePreviewFetcher(services::PreviewFetchConfig config) {
   return [config = std::move(config)](const services::PreviewFetchRequest& request,
@@ -189,6 +195,15 @@ void CPrePlayThread::PlayPreview() {
     sound_ = nullptr;
     channel_ = nullptr;
   }
+  // The stream's header pages must be in before it is opened (a decoder that
+  // fails halfway through them also leaks); until then wait for completion.
+  if (!bytes_->Complete()) {
+    std::string head(std::min(bytes_->size(), kHeadBytes), '\0');
+    if (bytes_->ReadAt(0, head.data(), head.size(), std::chrono::milliseconds(0)) != head.size()) {
+      openFailed_ = true;
+      return;
+    }
+  }
   auto source = std::make_shared<ProgressiveByteSource>(bytes_, std::this_thread::get_id());
   source_ = source;
   // The open may read the header; no UI call waits on lock_ for long, but
@@ -205,12 +220,19 @@ void CPrePlayThread::PlayPreview() {
     (void)sound->release();
     return;
   }
+  unsigned lengthMs = 0;
+  (void)sound->getLength(&lengthMs, sound::TimeUnit::Ms);
+  if (lengthMs == UINT32_MAX && !bytes_->Complete()) {
+    // The stream's end was not in yet, so neither is its length (needed for
+    // the start position): open again once complete.
+    (void)sound->release();
+    openFailed_ = true;
+    return;
+  }
   sound_ = sound;
   sound::Channel* channel = nullptr;
   if (system_->playSound(sound::ChannelIndex::Free, sound_, true, &channel) != sound::Result::Ok) return;
   channel_ = channel;
-  unsigned lengthMs = 0;
-  (void)sound_->getLength(&lengthMs, sound::TimeUnit::Ms);
   if (startMs_ != 0 && channel_->setPosition(static_cast<unsigned>(startMs_), sound::TimeUnit::Ms) != sound::Result::Ok)
     (void)channel_->setPosition(0, sound::TimeUnit::Ms);
   (void)channel_->setVolume(static_cast<float>(volume_.load() / 1000.0));

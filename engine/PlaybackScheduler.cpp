@@ -125,7 +125,7 @@ bool PlaybackScheduler::PrepareAtPosition(BlockPlayback& block, int position) {
         (void)block.channel->setPosition(static_cast<unsigned>(offset), sound::TimeUnit::Ms);
         return true;
       }
-      if (state != static_cast<int>(services::SoundLoadState::Loading)) return false;
+      if (state != static_cast<int>(services::SoundLoadState::Requested)) return false;
     }
     if (attempt >= loadWaitAttempts_ || !sync_.Running()) return false;
     std::this_thread::sleep_for(loadWaitStep_);

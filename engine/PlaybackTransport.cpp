@@ -1,5 +1,6 @@
 #include "engine/PlaybackTransport.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "engine/BlockPlayback.h"

@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace sound {
 namespace {
@@ -83,12 +85,40 @@ int BitsOf(int format) {
   }
 }
 
+// Sound packages are zero-padded to a multiple of 8 after the last Ogg page;
+// libsndfile then cannot find the stream's end (and so its length). The true
+// end is the end of the last page when only zeros follow it.
+std::size_t OggDataEnd(const std::uint8_t* tail, std::size_t tailSize, std::size_t totalSize) {
+  constexpr std::size_t kPageHeader = 27;
+  if (tailSize < kPageHeader || tail[tailSize - 1] != 0) return totalSize;
+  for (std::size_t at = tailSize - kPageHeader + 1; at-- > 0;) {
+    if (std::memcmp(tail + at, "OggS", 4) != 0) continue;
+    const std::size_t segments = tail[at + 26];
+    if (at + kPageHeader + segments > tailSize) return totalSize;
+    std::size_t end = at + kPageHeader + segments;
+    for (std::size_t i = 0; i < segments; ++i) end += tail[at + kPageHeader + i];
+    if (end > tailSize) return totalSize;
+    for (std::size_t i = end; i < tailSize; ++i)
+      if (tail[i] != 0) return totalSize;
+    return totalSize - (tailSize - end);
+  }
+  return totalSize;
+}
+
+constexpr std::size_t kOggTailScan = 65536;  // larger than any Ogg page
+
+bool LooksLikeOgg(const std::uint8_t* head, std::size_t size) { return size >= 4 && std::memcmp(head, "OggS", 4) == 0; }
+
 }  // namespace
 
 Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
                                  std::unique_ptr<SndfileReader>& out) {
   if (data == nullptr || size == 0) return Result::InvalidParam;
   std::unique_ptr<SndfileReader> reader(new SndfileReader());
+  if (LooksLikeOgg(data, size)) {
+    const std::size_t scan = std::min(size, kOggTailScan);
+    size = OggDataEnd(data + size - scan, scan, size);
+  }
   reader->memory_ = MemoryView{data, static_cast<std::int64_t>(size), 0};
   static SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   SF_INFO info{};
@@ -103,7 +133,14 @@ Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique
   if (!source || source->Size() == 0) return Result::InvalidParam;
   std::unique_ptr<SndfileReader> reader(new SndfileReader());
   reader->source_ = std::move(source);
-  reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(reader->source_->Size()), 0};
+  std::size_t size = reader->source_->Size();
+  std::uint8_t head[4] = {};
+  if (reader->source_->ReadAt(0, head, sizeof head) == sizeof head && LooksLikeOgg(head, sizeof head)) {
+    const std::size_t scan = std::min(size, kOggTailScan);
+    std::vector<std::uint8_t> tail(scan);
+    if (reader->source_->ReadAt(size - scan, tail.data(), scan) == scan) size = OggDataEnd(tail.data(), scan, size);
+  }
+  reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(size), 0};
   static SF_VIRTUAL_IO io = {SourceLength, SourceSeek, SourceRead, MemoryWrite, SourceTell};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->sourceView_);

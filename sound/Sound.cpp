@@ -1,6 +1,7 @@
 #include "sound/Sound.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sound/SndfileReader.h"
 #include "sound/System.h"
@@ -28,7 +29,10 @@ Result Sound::release() { return system_->ReleaseSound(this); }
 
 Result Sound::getLength(unsigned* length, TimeUnit unit) const {
   if (length == nullptr) return Result::InvalidParam;
-  *length = unit == TimeUnit::Ms ? static_cast<unsigned>(frames_ * 1000 / kSampleRate) : static_cast<unsigned>(frames_);
+  // A stream whose end could not be found reports the largest length.
+  const std::int64_t value = unit == TimeUnit::Ms ? (frames_ > INT64_MAX / 1000 ? INT64_MAX : frames_ * 1000 / kSampleRate)
+                                                  : frames_;
+  *length = value > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<unsigned>(value);
   return Result::Ok;
 }
 

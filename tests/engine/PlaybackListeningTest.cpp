@@ -174,23 +174,26 @@ TEST_F(ListeningTest, SoloAndMuteChangeTheMix) {
   StopNow(song);
   const soundtest::Heard heard = Finish(song, path);
 
-  // Each 20 ms window: which of the two tones sounds.
-  std::string states;
+  // Each 20 ms window: which of the two tones sounds; runs shorter than
+  // 60 ms (windows across a change) are left out.
+  std::vector<std::pair<char, int>> runs;
   const size_t window = 882;
   for (size_t first = 0; first + window <= heard.Frames(); first += window) {
     const bool lowOn = Level(heard, first, window, 440) > 0.1;
     const bool highOn = Level(heard, first, window, 1000) > 0.1;
     const char state = lowOn && highOn ? 'B' : lowOn ? 'L' : highOn ? 'H' : '-';
-    if (states.empty() || states.back() != state) states.push_back(state);
+    if (runs.empty() || runs.back().first != state)
+      runs.push_back({state, 1});
+    else
+      ++runs.back().second;
+  }
+  std::string states, trimmed;
+  for (const auto& [state, length] : runs) {
+    states += state + std::to_string(length) + " ";
+    if (length >= 3 && state != '-' && (trimmed.empty() || trimmed.back() != state)) trimmed.push_back(state);
   }
   // Both, then only the soloed track (through the ignored mute), then only
   // the other one once the solo ended and the mute took effect.
-  const std::string trimmed = [&] {
-    std::string s;
-    for (char c : states)
-      if (c != '-') s.push_back(c);
-    return s;
-  }();
   EXPECT_NE(trimmed.find("BHL"), std::string::npos) << states;
 }
 
@@ -206,7 +209,9 @@ TEST_F(ListeningTest, APreviewPlaysOnItsOwnSystemWithoutTouchingTheSongClock) {
   ASSERT_TRUE(platform::WriteFileAtomically(cached, *package));
   ASSERT_NE(song.Engine().Preview(), nullptr);
   song.Engine().Preview()->RequestPreview("pv/a.rbf", "0\x07" "500", "");
-  ASSERT_TRUE(song.WaitForPush("Flash_PreplayPlay", 1, 5s));
+  ASSERT_TRUE(song.WaitForPush("Flash_PreplayPlay", 1, 5s))
+      << song.rig.pusher.Named("Flash_PreplayLoad").size() << " loads, "
+      << song.rig.pusher.Named("Flash_PreplayStop").size() << " stops";
   EXPECT_TRUE(song.Engine().Preview()->IsPlaying());
   EXPECT_NE(song.Engine().Preview()->SoundSystem(), song.Engine().SoundSystem());
   song.rig.loop.RunUntil([] { return false; }, 300ms);

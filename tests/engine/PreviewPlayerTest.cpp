@@ -3,7 +3,9 @@
 // from a package that is still arriving, heard through the WAV writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "content/SoundPackageCipher.h"
 #include "engine/CPrePlayThread.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "services/SoundCache.h"
 #include "sound/SoundTestKit.h"
 
@@ -53,7 +56,7 @@ struct Recorder {
 // can hold the transfer until the test opens it.
 struct SlowFetcher {
   std::vector<std::uint8_t> plain;
-  size_t startAfter = 6;
+  size_t startAfter = 0;  // 0: where the real fetcher starts
   std::chrono::milliseconds perChunk{2};
   Recorder* recorder = nullptr;
   std::mutex gateMutex;
@@ -98,7 +101,7 @@ struct SlowFetcher {
         const size_t offset = content::PlainOffsetOfChunk(i, plain.size());
         const size_t length = std::min(content::kCipherChunk, plain.size() - offset);
         buffer->PlaceChunk(i, std::string_view(reinterpret_cast<const char*>(plain.data()) + offset, length));
-        if (i + 1 == startAfter) {
+        if (i + 1 == (startAfter != 0 ? startAfter : services::PreviewStartChunk(startMs))) {
           started = true;
           hooks.startPreview(buffer, startMs, endMs);
         }
@@ -112,6 +115,18 @@ struct SlowFetcher {
 
 std::vector<std::uint8_t> Tone(double seconds) {
   return soundtest::Encode(soundtest::Sine(440, seconds, 0.5f), soundtest::Container::Ogg);
+}
+
+// Noise encodes to many chunks, so a preview starts while most of the
+// package is still to come.
+std::vector<std::uint8_t> Noise(double seconds) {
+  soundtest::Signal signal = soundtest::Silence(seconds);
+  std::uint32_t state = 12345;
+  for (float& sample : signal.samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 0.6f;
+  }
+  return soundtest::Encode(signal, soundtest::Container::Ogg);
 }
 
 // Seconds of the capture whose 10 ms windows are clearly not silent.
@@ -140,8 +155,9 @@ class PreviewPlayerTest : public ::testing::Test {
 };
 
 TEST_F(PreviewPlayerTest, PlaysFromItsStartWhilePackageArrivesAndFallsBackToZeroPastTheEnd) {
-  // Start 500 ms into a 1.5 s tone: about 1 s is heard. A start past the end
-  // of the sound plays the whole sound. The package arrives over ~100 ms.
+  // Start 500 ms into 1.5 s of sound: about 1 s is heard. A start past the
+  // end of the sound plays the whole sound. The package arrives over a few
+  // hundred ms, most of it after the preview started.
   struct Case {
     const char* startAndEnd;
     double audible;
@@ -150,8 +166,9 @@ TEST_F(PreviewPlayerTest, PlaysFromItsStartWhilePackageArrivesAndFallsBackToZero
     SCOPED_TRACE(c.startAndEnd);
     SlowFetcher fetcher;
     fetcher.recorder = &recorder;
-    fetcher.plain = Tone(1.5);
-    fetcher.perChunk = 20ms;
+    fetcher.plain = Noise(1.5);
+    ASSERT_GT(fetcher.plain.size(), 10 * content::kCipherChunk);
+    fetcher.perChunk = 10ms;
     const std::string wav = dir.path() + "/preview.wav";
     StartPlayer(fetcher.Function(), {sound::OutputType::WavWriter, wav});
     player->RequestPreview("a.rbf", c.startAndEnd, "");
@@ -220,6 +237,7 @@ TEST_F(PreviewPlayerTest, CancelWhileFetchingStopsWithoutPlayingAndTheNextReques
   player->CancelPreview();
   player->RequestPreview("second.rbf", "", "");
   ASSERT_TRUE(recorder.WaitForState(static_cast<int>(PreviewState::Started)));
+  WaitIdle();
   EXPECT_TRUE(player->IsPlaying());
   player->CancelPreview();  // not busy: stops at once
   EXPECT_FALSE(player->IsPlaying());

@@ -73,7 +73,7 @@ TEST_F(SchedulerTest, PositioningEntersBlocksAtTheirOffsetUnlessLessThanASecondI
 
 TEST_F(SchedulerTest, PositioningWaitsForABlockThatIsStillLoading) {
   BlockPlayback& block = song.Block(track, 0);
-  block.SetLoadState(services::SoundLoadState::Loading);
+  block.SetLoadState(services::SoundLoadState::Requested);
   scheduler().SetLoadWait(5ms, 200);
   std::thread loader([&] {
     std::this_thread::sleep_for(50ms);
@@ -85,7 +85,7 @@ TEST_F(SchedulerTest, PositioningWaitsForABlockThatIsStillLoading) {
 
   // One that never finishes loading is given up after the last attempt.
   BlockPlayback& stuck = song.Block(track, 1);
-  stuck.SetLoadState(services::SoundLoadState::Loading);
+  stuck.SetLoadState(services::SoundLoadState::Requested);
   scheduler().SetLoadWait(1ms, 3);
   TickAt(0, 1100, TickMode::Positioning);
   EXPECT_EQ(scheduler().LastStartedCount(), 0u);
