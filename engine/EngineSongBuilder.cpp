@@ -148,6 +148,7 @@ void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
     engine_.Pusher().Push("Flash_SetTrackVariationSolo", {static_cast<int>(i), track.solo ? 1 : 0});
   }
   engine_.SetSongMasterVolumeValue(song.header.MasterVolume());
+  (void)engine_.Mixer().ApplyMasterPreset();  // the song's master effects
   engine_.Pusher().Push("Flash_SetMasterVolume", {song.header.MasterVolume()});
   engine_.Timeline().UpdateTimeline();
   engine_.Timeline().SetModified(false);
