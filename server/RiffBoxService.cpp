@@ -1,5 +1,8 @@
 #include "server/RiffBoxService.h"
 
+#include <chrono>
+#include <thread>
+
 #include <httplib.h>
 
 #include <sys/socket.h>
@@ -95,12 +98,24 @@ bool RiffBoxService::Bind(std::string& error) {
 }
 
 void RiffBoxService::Run() {
-  log_.Write(LogLevel::Info, "serving " + options_.contentFolder + " on " + options_.bindAddress + ":" +
-                                 std::to_string(port_));
-  http_->listen_after_bind();
-  log_.Write(LogLevel::Info, "stopped");
+  running_ = true;
+  if (!stopRequested_) {
+    log_.Write(LogLevel::Info, "serving " + options_.contentFolder + " on " + options_.bindAddress + ":" +
+                                   std::to_string(port_));
+    http_->listen_after_bind();
+    log_.Write(LogLevel::Info, "stopped");
+  }
+  running_ = false;
 }
 
-void RiffBoxService::Stop() { http_->stop(); }
+void RiffBoxService::Stop() {
+  stopRequested_ = true;
+  // Either Run sees the request before it listens, or it is running and the
+  // library's stop takes once it listens.
+  while (running_) {
+    http_->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 }  // namespace server

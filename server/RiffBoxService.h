@@ -8,6 +8,7 @@
 // requests in progress are answered).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,10 @@ class RiffBoxService {
   MessageRoutes messageRoutes_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;
+  // The HTTP library ignores a stop that comes before it listens; these two
+  // let Stop end a Run that has not started listening yet.
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> running_{false};
   int listenSocket_ = -1;
 };
 
