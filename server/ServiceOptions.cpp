@@ -18,9 +18,10 @@ bool ParseCount(const std::string& text, long long low, long long high, long lon
 std::string ServiceUsage() {
   return "usage: riffbox-service --content PACK_DIR --data DATA_DIR [--bind ADDRESS] [--port N]\n"
          "         [--log-level error|warn|info|debug] [--access-log FILE|-] [--max-body BYTES]\n"
-         "         [--threads N] [--memory-cache MB] [--current-build BUILD]\n"
+         "         [--threads N] [--memory-cache MB] [--render-jobs N] [--current-build BUILD]\n"
          "         [--version-status STATUS] [--version-forced 0|1] [--version-notice TEXT]\n"
-         "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n";
+         "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n"
+         "Packages listed in the pack's manifest.tsv but not rendered yet are rendered on first request.\n";
 }
 
 ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
@@ -64,6 +65,9 @@ ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
     } else if (key == "--memory-cache") {
       if (!ParseCount(value, 0, 1 << 20, number)) return fail("--memory-cache takes megabytes");
       o.memoryCacheBytes = static_cast<size_t>(number) << 20;
+    } else if (key == "--render-jobs") {
+      if (!ParseCount(value, 1, 1024, number)) return fail("--render-jobs takes 1..1024");
+      o.renderJobs = static_cast<int>(number);
     } else if (key == "--current-build") {
       o.version.currentBuild = value;
     } else if (key == "--version-status") {

@@ -2,7 +2,7 @@
 //   riffbox-service --content PACK_DIR --data DATA_DIR [--bind 127.0.0.1]
 //                   [--port N] [--log-level error|warn|info|debug]
 //                   [--access-log FILE|-] [--max-body BYTES] [--threads N]
-//                   [--memory-cache MB] [--current-build B]
+//                   [--memory-cache MB] [--render-jobs N] [--current-build B]
 //                   [--version-status S] [--version-forced 0|1]
 //                   [--version-notice TEXT]
 // Port 0 picks a free port; the chosen port is printed on start.
@@ -29,6 +29,8 @@ struct ServiceOptions {
   size_t maxBodyBytes = 1u << 20;
   int threads = 32;
   size_t memoryCacheBytes = 256u << 20;
+  // Packages rendered at the same time (0: one per core).
+  int renderJobs = 0;
   VersionPolicy version;
 };
 

@@ -1,11 +1,13 @@
 // riffbox-service: see RiffBoxService.h and ServiceOptions.h.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/ManifestPackageRenderer.h"
 #include "server/RiffBoxService.h"
 #include "server/ServiceOptions.h"
 
@@ -35,7 +37,12 @@ int main(int argc, char** argv) {
   try {
     std::string error;
     const std::string accessLog = options.accessLog.empty() ? options.dataFolder + "/access.log" : options.accessLog;
-    server::RiffBoxService service(options, nullptr, log);
+    // Without a manifest only the pack's rendered files are served.
+    const int renderJobs =
+        options.renderJobs > 0 ? options.renderJobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    auto renderer = server::ManifestPackageRenderer::Create(options.contentFolder, renderJobs, error);
+    if (!renderer) log.Write(server::LogLevel::Warn, "no on-demand rendering: " + error);
+    server::RiffBoxService service(options, renderer.get(), log);
     if (!log.OpenAccessLog(accessLog, error) || !service.Bind(error)) {
       std::fprintf(stderr, "riffbox-service: %s\n", error.c_str());
       return 1;
