@@ -7,7 +7,7 @@
 #include "ServiceFixture.h"
 #include "contentgen/PackBuilder.h"
 #include "contentgen/PackManifest.h"
-#include "contentgen/SoundPackageCipher.h"
+#include "content/SoundPackageCipher.h"
 #include "server/ListText.h"
 #include "server/ManifestPackageRenderer.h"
 
@@ -76,7 +76,7 @@ TEST_F(TestPackTest, UnrenderedPackagesRenderOnFirstRequestAsEncipheredOggVorbis
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
-    const auto plain = contentgen::DecipherSoundPackage(res->body);
+    const auto plain = content::DecipherSoundPackage(res->body);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->substr(0, 4), "OggS");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(data_.path()) / "packages" / name));
