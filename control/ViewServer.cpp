@@ -69,6 +69,9 @@ ViewServer::ViewServer(Options options)
       openKey_(RandomSecretHex()),
       cookieValue_(RandomSecretHex()) {
   server_->set_payload_max_length(options_.maxBodyBytes);
+  // Replies leave in more than one write; without this, delayed ACKs add
+  // tens of milliseconds to every UI request.
+  server_->set_tcp_nodelay(true);
   const int threads = options_.workerThreads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
