@@ -32,17 +32,17 @@ int DegreeKey(char symbol, const ChordDef& chord, int root) {
 
 }  // namespace
 
-void ComposeBass(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  const ChordDef* chord = FindChord(spec.chordId);
+void ComposeBass(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  const ChordDef* chord = FindChord(plan.chordId);
   if (!chord) return;
-  seq.channels.push_back({kBassChannel, 0, spec.program, 112, 64, 12, 0});
-  RhythmGrid grid(style.swing, style.swingSixteenths, spec.seed);
+  seq.channels.push_back({kBassChannel, 0, plan.program, 112, 64, 12, 0});
+  RhythmGrid grid(style.swing, style.swingSixteenths, plan.seed);
   // Roots from E1 to D#2 keep every chord in the same bass register; fifths
   // below stay above the lowest string.
   const int root = KeyAtOrAbove(chord->root, 28);
-  const std::string& a = style.bass[spec.pattern % 2];
-  const std::string& b = style.bass[(spec.pattern + 1) % 2];
-  const int bars = spec.barsPerPart;
+  const std::string& a = style.bass[plan.pattern % 2];
+  const std::string& b = style.bass[(plan.pattern + 1) % 2];
+  const int bars = plan.barsPerPart;
   auto playBar = [&](const std::string& pattern, int bar) {
     for (const auto& hit : RhythmGrid::HitsInBar(pattern, bar)) {
       int key = DegreeKey(hit.symbol, *chord, root);
@@ -51,7 +51,7 @@ void ComposeBass(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq
       grid.AddNote(seq, kBassChannel, key, bar * 16 + hit.step, hit.lengthSteps * 0.25 * 0.92, velocity);
     }
   };
-  switch (spec.kind) {
+  switch (plan.kind) {
     case BlockKind::Variation:
       for (int bar = 0; bar < bars; ++bar) playBar(b, bar);
       break;

@@ -26,37 +26,37 @@ const char* BlockKindName(BlockKind kind) {
 
 int BlockKindPickup(BlockKind kind) { return kind == BlockKind::Intro || kind == BlockKind::Pickup ? 1 : 0; }
 
-NoteSequence ComposeBlock(const BlockSpec& spec) {
+NoteSequence ComposeBlock(const BlockPlan& plan) {
   NoteSequence seq;
-  seq.lengthBeats = spec.barsPerPart * spec.beatsPerBar;
-  seq.pickupBeats = BlockKindPickup(spec.kind) * spec.beatsPerBar / 4.0;
-  const StyleDef* style = FindStyle(spec.genreId);
+  seq.lengthBeats = plan.barsPerPart * plan.beatsPerBar;
+  seq.pickupBeats = BlockKindPickup(plan.kind) * plan.beatsPerBar / 4.0;
+  const StyleDef* style = FindStyle(plan.genreId);
   if (!style) return seq;
-  const bool chordIndependent = spec.role == Role::Drums || spec.role == Role::Rap ||
-                                spec.role == Role::FxInst || spec.role == Role::Percussion;
-  if (!chordIndependent && !FindChord(spec.chordId)) return seq;
-  switch (spec.role) {
+  const bool chordIndependent = plan.role == Role::Drums || plan.role == Role::Rap ||
+                                plan.role == Role::FxInst || plan.role == Role::Percussion;
+  if (!chordIndependent && !FindChord(plan.chordId)) return seq;
+  switch (plan.role) {
     case Role::Drums:
-      ComposeDrums(spec, *style, seq);
+      ComposeDrums(plan, *style, seq);
       break;
     case Role::Percussion:
-      ComposePercussion(spec, *style, seq);
+      ComposePercussion(plan, *style, seq);
       break;
     case Role::Bass:
-      ComposeBass(spec, *style, seq);
+      ComposeBass(plan, *style, seq);
       break;
     case Role::Lead:
-      ComposeMelody(spec, *style, seq);
+      ComposeMelody(plan, *style, seq);
       break;
     case Role::FxInst:
-      ComposeFx(spec, *style, seq);
+      ComposeFx(plan, *style, seq);
       break;
     case Role::Rap:
-      ComposeRap(spec, *style, seq);
+      ComposeRap(plan, *style, seq);
       break;
     case Role::Theme: {
       // A ready-made little band: groove, bass and the style's comping.
-      BlockSpec part = spec;
+      BlockPlan part = plan;
       part.role = Role::Drums;
       part.program = style->drumKit;
       ComposeDrums(part, *style, seq);
@@ -64,7 +64,7 @@ NoteSequence ComposeBlock(const BlockSpec& spec) {
       part.program = TonePrograms(Role::Bass, *style).front();
       ComposeBass(part, *style, seq);
       part.role = Role::Keys;
-      part.program = spec.program;
+      part.program = plan.program;
       ComposeChords(part, *style, seq);
       part.role = Role::Pad;
       part.program = TonePrograms(Role::Pad, *style).front();
@@ -72,20 +72,20 @@ NoteSequence ComposeBlock(const BlockSpec& spec) {
       break;
     }
     default:
-      ComposeChords(spec, *style, seq);
+      ComposeChords(plan, *style, seq);
       break;
   }
   return seq;
 }
 
-NoteSequence ComposePredecessor(const BlockSpec& spec) {
-  if (spec.kind == BlockKind::Intro || spec.role == Role::FxInst) {
+NoteSequence ComposePredecessor(const BlockPlan& plan) {
+  if (plan.kind == BlockKind::Intro || plan.role == Role::FxInst) {
     NoteSequence silent;
-    silent.lengthBeats = spec.barsPerPart * spec.beatsPerBar;
+    silent.lengthBeats = plan.barsPerPart * plan.beatsPerBar;
     return silent;
   }
-  BlockSpec before = spec;
-  if (spec.kind == BlockKind::Ending || spec.kind == BlockKind::Pickup) before.kind = BlockKind::Basic;
+  BlockPlan before = plan;
+  if (plan.kind == BlockKind::Ending || plan.kind == BlockKind::Pickup) before.kind = BlockKind::Basic;
   return ComposeBlock(before);
 }
 

@@ -80,19 +80,19 @@ const std::string& RhythmFor(Role role, const StyleDef& style, int pattern) {
 
 class ChordPlayer {
  public:
-  ChordPlayer(const BlockSpec& spec, const StyleDef& style, const ChordDef& chord, NoteSequence& seq)
-      : spec_(spec),
+  ChordPlayer(const BlockPlan& plan, const StyleDef& style, const ChordDef& chord, NoteSequence& seq)
+      : plan_(plan),
         style_(style),
         chord_(chord),
         seq_(seq),
-        channel_(ChannelFor(spec.role)),
-        grid_(style.swing, style.swingSixteenths, spec.seed) {}
+        channel_(ChannelFor(plan.role)),
+        grid_(style.swing, style.swingSixteenths, plan.seed) {}
 
   void PlayRhythmBar(const std::string& rhythm, int bar, int baseVelocity) {
-    const std::vector<int> voicing = VoicingFor(spec_.role, style_, chord_, bar);
-    const bool guitar = spec_.role == Role::Guitar;
+    const std::vector<int> voicing = VoicingFor(plan_.role, style_, chord_, bar);
+    const bool guitar = plan_.role == Role::Guitar;
     for (const auto& hit : RhythmGrid::HitsInBar(rhythm, bar)) {
-      const double length = hit.lengthSteps * 0.25 * (spec_.role == Role::Brass ? 0.7 : 0.95);
+      const double length = hit.lengthSteps * 0.25 * (plan_.role == Role::Brass ? 0.7 : 0.95);
       const int velocity = baseVelocity + (hit.step % 4 == 0 ? 8 : 0);
       const int step = bar * 16 + hit.step;
       if (hit.symbol >= '1' && hit.symbol <= '6') {
@@ -113,7 +113,7 @@ class ChordPlayer {
   }
 
   void PlaySustainBar(int bar, SustainStyle style, int baseVelocity) {
-    const std::vector<int> voicing = VoicingFor(spec_.role, style_, chord_, bar);
+    const std::vector<int> voicing = VoicingFor(plan_.role, style_, chord_, bar);
     switch (style) {
       case SustainStyle::Pulse:
         for (int step = 0; step < 16; step += 2) {
@@ -135,13 +135,13 @@ class ChordPlayer {
   }
 
   void PlayFinalHit(int bar) {
-    for (int key : VoicingFor(spec_.role, style_, chord_, 0)) {
+    for (int key : VoicingFor(plan_.role, style_, chord_, 0)) {
       grid_.AddNote(seq_, channel_, key, bar * 16, 4.0, 96, 0.0);
     }
   }
 
  private:
-  const BlockSpec& spec_;
+  const BlockPlan& plan_;
   const StyleDef& style_;
   const ChordDef& chord_;
   NoteSequence& seq_;
@@ -153,30 +153,30 @@ bool Sustains(Role role) { return role == Role::Strings || role == Role::Pad; }
 
 }  // namespace
 
-void ComposeChords(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  const ChordDef* chord = FindChord(spec.chordId);
+void ComposeChords(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  const ChordDef* chord = FindChord(plan.chordId);
   if (!chord) return;
-  const int channel = ChannelFor(spec.role);
-  const int volume = spec.role == Role::Pad ? 96 : 104;
-  const int reverb = Sustains(spec.role) || spec.role == Role::Vocal ? 70 : 45;
-  seq.channels.push_back({channel, 0, spec.program, volume, 64, reverb, spec.role == Role::Pad ? 40 : 10});
-  ChordPlayer player(spec, style, *chord, seq);
-  const int bars = spec.barsPerPart;
-  const int playBars = spec.kind == BlockKind::Ending ? bars - 2 : bars;
-  const int pattern = spec.kind == BlockKind::Variation ? spec.pattern + 1 : spec.pattern;
-  const int velocity = spec.role == Role::Brass ? 100 : 84;
+  const int channel = ChannelFor(plan.role);
+  const int volume = plan.role == Role::Pad ? 96 : 104;
+  const int reverb = Sustains(plan.role) || plan.role == Role::Vocal ? 70 : 45;
+  seq.channels.push_back({channel, 0, plan.program, volume, 64, reverb, plan.role == Role::Pad ? 40 : 10});
+  ChordPlayer player(plan, style, *chord, seq);
+  const int bars = plan.barsPerPart;
+  const int playBars = plan.kind == BlockKind::Ending ? bars - 2 : bars;
+  const int pattern = plan.kind == BlockKind::Variation ? plan.pattern + 1 : plan.pattern;
+  const int velocity = plan.role == Role::Brass ? 100 : 84;
   for (int bar = 0; bar < playBars; ++bar) {
-    const bool lastBarOfFill = spec.kind == BlockKind::Fill && bar == bars - 1;
+    const bool lastBarOfFill = plan.kind == BlockKind::Fill && bar == bars - 1;
     const int barPattern = lastBarOfFill ? pattern + 1 : pattern;
-    if (Sustains(spec.role)) {
-      SustainStyle style2 = spec.role == Role::Pad ? style.pad : style.strings;
-      if (spec.kind == BlockKind::Variation && style2 == SustainStyle::Whole) style2 = SustainStyle::Swell;
+    if (Sustains(plan.role)) {
+      SustainStyle style2 = plan.role == Role::Pad ? style.pad : style.strings;
+      if (plan.kind == BlockKind::Variation && style2 == SustainStyle::Whole) style2 = SustainStyle::Swell;
       player.PlaySustainBar(bar, style2, velocity);
     } else {
-      player.PlayRhythmBar(RhythmFor(spec.role, style, barPattern), bar, velocity);
+      player.PlayRhythmBar(RhythmFor(plan.role, style, barPattern), bar, velocity);
     }
   }
-  if (spec.kind == BlockKind::Ending) player.PlayFinalHit(bars - 2);
+  if (plan.kind == BlockKind::Ending) player.PlayFinalHit(bars - 2);
 }
 
 }  // namespace contentgen

@@ -59,13 +59,13 @@ void PlayFillBar(RhythmGrid& grid, NoteSequence& seq, const DrumGroove& g, int b
 
 }  // namespace
 
-void ComposeDrums(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  seq.channels.push_back({kDrumChannel, kDrumBank, spec.program, 110, 64, 30, 0});
-  RhythmGrid grid(style.swing, style.swingSixteenths, spec.seed);
-  const DrumGroove& a = style.groove[spec.pattern % 2];
-  const DrumGroove& b = style.groove[(spec.pattern + 1) % 2];
-  const int bars = spec.barsPerPart;
-  switch (spec.kind) {
+void ComposeDrums(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  seq.channels.push_back({kDrumChannel, kDrumBank, plan.program, 110, 64, 30, 0});
+  RhythmGrid grid(style.swing, style.swingSixteenths, plan.seed);
+  const DrumGroove& a = style.groove[plan.pattern % 2];
+  const DrumGroove& b = style.groove[(plan.pattern + 1) % 2];
+  const int bars = plan.barsPerPart;
+  switch (plan.kind) {
     case BlockKind::Basic:
     case BlockKind::Pickup:
       for (int bar = 0; bar < bars; ++bar) PlayGrooveBar(grid, seq, a, bar);
@@ -103,21 +103,21 @@ void ComposeDrums(const BlockSpec& spec, const StyleDef& style, NoteSequence& se
   }
 }
 
-void ComposePercussion(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  seq.channels.push_back({kDrumChannel, kDrumBank, spec.program, 100, 80, 35, 0});
-  RhythmGrid grid(style.swing, style.swingSixteenths, spec.seed);
+void ComposePercussion(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  seq.channels.push_back({kDrumChannel, kDrumBank, plan.program, 100, 80, 35, 0});
+  RhythmGrid grid(style.swing, style.swingSixteenths, plan.seed);
   // Congas, shaker and the style's own hand percussion.
-  const std::string congaLow = spec.pattern == 0 ? "......x.......x." : "...x..x....x..x.";
-  const std::string congaHigh = spec.pattern == 0 ? "..x.x.....x.x..." : "x.x...x.x.x...x.";
+  const std::string congaLow = plan.pattern == 0 ? "......x.......x." : "...x..x....x..x.";
+  const std::string congaHigh = plan.pattern == 0 ? "..x.x.....x.x..." : "x.x...x.x.x...x.";
   const std::string shaker = "xoxoxoxoxoxoxoxo";
-  const int bars = spec.kind == BlockKind::Ending ? spec.barsPerPart - 2 : spec.barsPerPart;
+  const int bars = plan.kind == BlockKind::Ending ? plan.barsPerPart - 2 : plan.barsPerPart;
   for (int bar = 0; bar < bars; ++bar) {
     PlayLine(grid, seq, congaLow, 64, bar, 0.9);
     PlayLine(grid, seq, congaHigh, 63, bar, 0.85);
     PlayLine(grid, seq, shaker, 70, bar, 0.6);
-    PlayLine(grid, seq, style.groove[spec.pattern % 2].perc, style.groove[0].percKey, bar, 0.7);
+    PlayLine(grid, seq, style.groove[plan.pattern % 2].perc, style.groove[0].percKey, bar, 0.7);
   }
-  if (spec.kind == BlockKind::Ending) grid.AddNote(seq, kDrumChannel, 64, bars * 16, 1.0, 100, 0.0);
+  if (plan.kind == BlockKind::Ending) grid.AddNote(seq, kDrumChannel, 64, bars * 16, 1.0, 100, 0.0);
 }
 
 }  // namespace contentgen

@@ -13,13 +13,13 @@ constexpr int kRapChannel = 8;
 
 }  // namespace
 
-void ComposeFx(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  RhythmGrid grid(style.swing, false, spec.seed);
-  const int bars = spec.barsPerPart;
+void ComposeFx(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  RhythmGrid grid(style.swing, false, plan.seed);
+  const int bars = plan.barsPerPart;
   const int last = (bars - 1) * 16;
-  seq.channels.push_back({kFxChannel, 0, spec.program, 100, 64, 80, 30});
+  seq.channels.push_back({kFxChannel, 0, plan.program, 100, 64, 80, 30});
   seq.channels.push_back({kDrumChannel, kDrumBank, 0, 100, 64, 60, 0});
-  switch (spec.program) {
+  switch (plan.program) {
     case 119:  // reverse cymbal swelling into the next part
       grid.AddNote(seq, kFxChannel, 60, last, 4.0, 110, 0.0);
       break;
@@ -42,12 +42,12 @@ void ComposeFx(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) 
   }
 }
 
-void ComposeRap(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  seq.channels.push_back({kRapChannel, 0, spec.program, 104, 64, 25, 0});
-  RhythmGrid grid(style.swing, true, spec.seed);
+void ComposeRap(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  seq.channels.push_back({kRapChannel, 0, plan.program, 104, 64, 25, 0});
+  RhythmGrid grid(style.swing, true, plan.seed);
   const std::string flows[2] = {"x.x.xx.x..x.x.x.", "xx.x.x..x.xx.x.."};
-  const std::string& flow = flows[spec.pattern % 2];
-  const int bars = spec.kind == BlockKind::Ending ? spec.barsPerPart - 2 : spec.barsPerPart;
+  const std::string& flow = flows[plan.pattern % 2];
+  const int bars = plan.kind == BlockKind::Ending ? plan.barsPerPart - 2 : plan.barsPerPart;
   for (int bar = 0; bar < bars; ++bar) {
     for (const auto& hit : RhythmGrid::HitsInBar(flow, bar)) {
       // Spoken rhythm: D with a drop to A at the end of each second bar.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "contentgen/BlockSpec.h"
+#include "contentgen/BlockPlan.h"
 
 namespace contentgen {
 

@@ -83,17 +83,17 @@ int DegreeToKey(const MotifNote& note, const StyleDef& style, const ChordDef& ch
 
 }  // namespace
 
-void ComposeMelody(const BlockSpec& spec, const StyleDef& style, NoteSequence& seq) {
-  const ChordDef* chord = FindChord(spec.chordId);
+void ComposeMelody(const BlockPlan& plan, const StyleDef& style, NoteSequence& seq) {
+  const ChordDef* chord = FindChord(plan.chordId);
   if (!chord) return;
-  seq.channels.push_back({kLeadChannel, 0, spec.program, 100, 64, 55, 20});
-  RhythmGrid grid(style.swing, style.swingSixteenths, spec.seed);
-  const int pattern = spec.kind == BlockKind::Variation ? (spec.pattern + 1) % 2 : spec.pattern % 2;
+  seq.channels.push_back({kLeadChannel, 0, plan.program, 100, 64, 55, 20});
+  RhythmGrid grid(style.swing, style.swingSixteenths, plan.seed);
+  const int pattern = plan.kind == BlockKind::Variation ? (plan.pattern + 1) % 2 : plan.pattern % 2;
   const auto call = MakeMotif(style, pattern, false);
   const auto answer = MakeMotif(style, pattern, true);
   // Melody roots sit between F#3 and F4 so that tunes stay singable.
   const int rootKey = KeyAtOrAbove(chord->root, 54);
-  const int phrases = spec.kind == BlockKind::Ending ? 3 : spec.barsPerPart / 2;
+  const int phrases = plan.kind == BlockKind::Ending ? 3 : plan.barsPerPart / 2;
   for (int phrase = 0; phrase < phrases; ++phrase) {
     const auto& motif = phrase % 2 == 0 ? call : answer;
     for (const auto& note : motif) {
@@ -102,7 +102,7 @@ void ComposeMelody(const BlockSpec& spec, const StyleDef& style, NoteSequence& s
                    note.step % 4 == 0 ? 96 : 84);
     }
   }
-  if (spec.kind == BlockKind::Ending) {
+  if (plan.kind == BlockKind::Ending) {
     grid.AddNote(seq, kLeadChannel, rootKey + 12, phrases * 32, 4.0, 92, 0.0);
   }
 }

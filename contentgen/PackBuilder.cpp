@@ -140,7 +140,7 @@ bool BuildContentPack(const std::filesystem::path& outDir, const PackBuildOption
   for (const auto& p : pack.packages) {
     if (options.prerender == PrerenderMode::None) break;
     if (options.prerender == PrerenderMode::Starter && !p.prerender) continue;
-    if (options.onePerFamily && !families.insert({p.recipe.type, p.recipe.spec.role}).second) continue;
+    if (options.onePerFamily && !families.insert({p.recipe.type, p.recipe.plan.role}).second) continue;
     if (std::filesystem::exists(outDir / p.path)) continue;
     work.push_back(&p);
   }

@@ -230,15 +230,15 @@ void Builder::AddVariation(const StyleDef& style, int tempoId, Role role, int pa
     for (int chordId : chords) {
       for (size_t k = 0; k < kinds.size(); ++k) {
         const BlockKind kind = kinds[k];
-        BlockSpec spec;
-        spec.role = role;
-        spec.genreId = style.genreId;
-        spec.bpm = bpm;
-        spec.pattern = pattern;
-        spec.kind = kind;
-        spec.chordId = ChordIndependentAudio(role) ? 0 : chordId;
-        spec.program = program;
-        spec.seed = options_.seed ^ static_cast<uint32_t>(variationId * 131 + static_cast<int>(kind));
+        BlockPlan plan;
+        plan.role = role;
+        plan.genreId = style.genreId;
+        plan.bpm = bpm;
+        plan.pattern = pattern;
+        plan.kind = kind;
+        plan.chordId = ChordIndependentAudio(role) ? 0 : chordId;
+        plan.program = program;
+        plan.seed = options_.seed ^ static_cast<uint32_t>(variationId * 131 + static_cast<int>(kind));
         const int blockId = nextBlockId_++;
         // Hand percussion sounds the same on every chord: later chords reuse
         // the first chord's audio.
@@ -267,7 +267,7 @@ void Builder::AddVariation(const StyleDef& style, int tempoId, Role role, int pa
           entry.blockKey = blockId;
           entry.path = "qlnnew/" + content::BlockSoundPath(std::to_string(blockId), letter);
           entry.recipe.type = RecipeType::Block;
-          entry.recipe.spec = spec;
+          entry.recipe.plan = plan;
           // The block a variation or tone previews: first tone, first chord, first kind.
           entry.prerender = prerenderFirst && toneNumber == 1 && chordId == chords.front() && k == 0;
           pack_.packages.push_back(entry);

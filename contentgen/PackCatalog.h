@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "contentgen/BlockSpec.h"
+#include "contentgen/BlockPlan.h"
 #include "contentgen/PackageRecipe.h"
 
 namespace contentgen {

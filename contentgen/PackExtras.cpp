@@ -97,7 +97,7 @@ void AddEffectSounds(PackCatalog& pack, const PackOptions& options) {
     entry.recipe.gmKey = e.key;
     entry.recipe.synth = e.synth ? e.synth : "";
     entry.recipe.seconds = e.seconds;
-    entry.recipe.spec.seed = options.seed + id;
+    entry.recipe.plan.seed = options.seed + id;
     entry.prerender = true;
     pack.packages.push_back(entry);
   }
@@ -160,12 +160,12 @@ void AddPreviews(PackCatalog& pack, const PackOptions& options) {
     for (int tempoId : style.tempoIds) {
       PackageEntry entry;
       entry.recipe.type = RecipeType::Preview;
-      entry.recipe.spec.role = Role::Theme;
-      entry.recipe.spec.genreId = style.genreId;
-      entry.recipe.spec.bpm = kTempoBpm[tempoId];
-      entry.recipe.spec.chordId = ChordIdFor(7, ChordQuality::Major);  // G, the default key
-      entry.recipe.spec.program = TonePrograms(Role::Keys, style).front();
-      entry.recipe.spec.seed = options.seed + style.genreId;
+      entry.recipe.plan.role = Role::Theme;
+      entry.recipe.plan.genreId = style.genreId;
+      entry.recipe.plan.bpm = kTempoBpm[tempoId];
+      entry.recipe.plan.chordId = ChordIdFor(7, ChordQuality::Major);  // G, the default key
+      entry.recipe.plan.program = TonePrograms(Role::Keys, style).front();
+      entry.recipe.plan.seed = options.seed + style.genreId;
       entry.prerender = true;
       for (const std::string* name : {&names.kor, &names.eng, &names.jpn}) {
         if (tempoId == style.tempoIds.front()) {
@@ -291,7 +291,7 @@ void AddDemoEvent(PackCatalog& pack, const PackOptions& options, const std::stri
   cheers.recipe.type = RecipeType::Effect;
   cheers.recipe.gmProgram = 126;
   cheers.recipe.seconds = 5.0;
-  cheers.recipe.spec.seed = options.seed + 590001;
+  cheers.recipe.plan.seed = options.seed + 590001;
   pack.packages.push_back(cheers);
   for (int chordId : {3, 8, 10, 17, 20, 27}) {
     pack.event["MUBOTCHORD"].push_back(

@@ -15,7 +15,7 @@ constexpr Role kRoles[] = {Role::Piano, Role::Bass,  Role::Guitar,     Role::Str
 constexpr BlockKind kKinds[] = {BlockKind::Basic,  BlockKind::Variation, BlockKind::Fill,  BlockKind::Break,
                                 BlockKind::Ending, BlockKind::Intro,     BlockKind::Pickup};
 
-std::string SpecFields(const BlockSpec& s) {
+std::string PlanFields(const BlockPlan& s) {
   return platform::Format("genre=%d bpm=%d pattern=%d kind=%s chord=%d program=%d bars=%d beats=%d seed=%u",
                           s.genreId, s.bpm, s.pattern, BlockKindName(s.kind), s.chordId, s.program,
                           s.barsPerPart, s.beatsPerBar, s.seed);
@@ -48,15 +48,15 @@ std::optional<BlockKind> BlockKindFromName(std::string_view name) {
 std::string PackageRecipe::ToText() const {
   switch (type) {
     case RecipeType::Block:
-      return std::string("block role=") + RoleName(spec.role) + " " + SpecFields(spec);
+      return std::string("block role=") + RoleName(plan.role) + " " + PlanFields(plan);
     case RecipeType::Preview:
-      return "preview " + SpecFields(spec);
+      return "preview " + PlanFields(plan);
     case RecipeType::Effect:
       if (!synth.empty()) {
-        return platform::Format("effect synth=%s seconds=%.3f seed=%u", synth.c_str(), seconds, spec.seed);
+        return platform::Format("effect synth=%s seconds=%.3f seed=%u", synth.c_str(), seconds, plan.seed);
       }
       return platform::Format("effect gm=%d key=%d seconds=%.3f seed=%u", gmProgram, gmKey, seconds,
-                              spec.seed);
+                              plan.seed);
   }
   return {};
 }
@@ -81,7 +81,7 @@ std::optional<PackageRecipe> PackageRecipe::Parse(std::string_view text) {
     if (eq == std::string::npos || eq == 0) return std::nullopt;
     fields[word.substr(0, eq)] = word.substr(eq + 1);
   }
-  if (const auto seed = IntField(fields, "seed")) recipe.spec.seed = static_cast<uint32_t>(*seed);
+  if (const auto seed = IntField(fields, "seed")) recipe.plan.seed = static_cast<uint32_t>(*seed);
   if (recipe.type == RecipeType::Effect) {
     const auto seconds = fields.find("seconds");
     if (seconds == fields.end()) return std::nullopt;
@@ -101,9 +101,9 @@ std::optional<PackageRecipe> PackageRecipe::Parse(std::string_view text) {
   if (recipe.type == RecipeType::Block) {
     const auto role = fields.count("role") ? RoleFromName(fields["role"]) : std::nullopt;
     if (!role) return std::nullopt;
-    recipe.spec.role = *role;
+    recipe.plan.role = *role;
   } else {
-    recipe.spec.role = Role::Theme;
+    recipe.plan.role = Role::Theme;
   }
   const auto kind = fields.count("kind") ? BlockKindFromName(fields["kind"]) : std::nullopt;
   const auto genre = IntField(fields, "genre");
@@ -118,14 +118,14 @@ std::optional<PackageRecipe> PackageRecipe::Parse(std::string_view text) {
       *program > 127 || *pattern < 0 || *pattern > 1) {
     return std::nullopt;
   }
-  recipe.spec.kind = *kind;
-  recipe.spec.genreId = *genre;
-  recipe.spec.bpm = *bpm;
-  recipe.spec.pattern = *pattern;
-  recipe.spec.chordId = *chord;
-  recipe.spec.program = *program;
-  recipe.spec.barsPerPart = *bars;
-  recipe.spec.beatsPerBar = *beats;
+  recipe.plan.kind = *kind;
+  recipe.plan.genreId = *genre;
+  recipe.plan.bpm = *bpm;
+  recipe.plan.pattern = *pattern;
+  recipe.plan.chordId = *chord;
+  recipe.plan.program = *program;
+  recipe.plan.barsPerPart = *bars;
+  recipe.plan.beatsPerBar = *beats;
   return recipe;
 }
 

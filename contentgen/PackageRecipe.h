@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "contentgen/BlockSpec.h"
+#include "contentgen/BlockPlan.h"
 
 namespace contentgen {
 
@@ -18,7 +18,7 @@ enum class RecipeType { Block, Preview, Effect };
 
 struct PackageRecipe {
   RecipeType type = RecipeType::Block;
-  BlockSpec spec;      // Block and Preview
+  BlockPlan plan;      // Block and Preview
   int gmProgram = -1;  // Effect from the SoundFont
   int gmKey = 60;
   std::string synth;   // Effect synthesised: sweepup, sweepdown, whoosh, laser, click, beep, heartbeat

@@ -34,17 +34,17 @@ std::optional<RenderedAudio> PackageRenderer::RenderAudio(const PackageRecipe& r
   switch (recipe.type) {
     case RecipeType::Block:
     case RecipeType::Preview: {
-      const NoteSequence block = ComposeBlock(recipe.spec);
+      const NoteSequence block = ComposeBlock(recipe.plan);
       if (block.notes.empty()) {
         if (error) *error = "recipe has no music: " + recipe.ToText();
         return std::nullopt;
       }
-      out.audio = fluid_->RenderBlock(ComposePredecessor(recipe.spec), block, recipe.spec.bpm);
+      out.audio = fluid_->RenderBlock(ComposePredecessor(recipe.plan), block, recipe.plan.bpm);
       break;
     }
     case RecipeType::Effect:
       if (!recipe.synth.empty()) {
-        out.audio = SynthesiseEffect(recipe.synth, recipe.seconds, recipe.spec.seed);
+        out.audio = SynthesiseEffect(recipe.synth, recipe.seconds, recipe.plan.seed);
       } else {
         NoteSequence fx;
         fx.lengthBeats = recipe.seconds;  // rendered at 60 BPM: one beat per second

@@ -203,8 +203,8 @@ void CStatic_Track::PushCell(int track, int part, bool endMark) {
   engine_.Pusher().Push("Flash_SetBlockVariation", {track, part, name, std::string(endMark ? "End" : "")});
 }
 
-int CStatic_Track::AddTrack(const TrackSpec& spec) {
-  const std::string& id = spec.trackId;
+int CStatic_Track::AddTrack(const TrackRequest& plan) {
+  const std::string& id = plan.trackId;
   if (id.empty()) return kTrackRefused;
   std::unique_ptr<CData_Track> track;
   if (id == song::kGasaTrackId) {
@@ -213,41 +213,41 @@ int CStatic_Track::AddTrack(const TrackSpec& spec) {
         engine_.Messages()->ShowErrorMessage(settings::msg::kOneLyricsTrackOnly, settings::Delivery::Send);
       return kSecondLyricsTrack;
     }
-    auto lyrics = std::make_unique<CData_GasaTrack>(id, CData_Track::kGasaKind, spec.volume, spec.mute, spec.solo, "1");
-    lyrics->lyrics = spec.lyrics;
+    auto lyrics = std::make_unique<CData_GasaTrack>(id, CData_Track::kGasaKind, plan.volume, plan.mute, plan.solo, "1");
+    lyrics->lyrics = plan.lyrics;
     track = std::move(lyrics);
   } else {
     const bool special = id == song::kEffectTrackId || id == song::kRecordTrackId;
-    auto normal = std::make_unique<CData_NormalTrack>(id, special ? CData_Track::kEffectOrRecordKind : 0, spec.volume,
-                                                      spec.mute, spec.solo, "1",
+    auto normal = std::make_unique<CData_NormalTrack>(id, special ? CData_Track::kEffectOrRecordKind : 0, plan.volume,
+                                                      plan.mute, plan.solo, "1",
                                                       special ? nullptr : engine_.Catalogs());
-    normal->variationId = spec.variationId;
-    normal->variation2Id = spec.variation2Id;
-    normal->toneId = spec.toneId;
+    normal->variationId = plan.variationId;
+    normal->variation2Id = plan.variation2Id;
+    normal->toneId = plan.toneId;
     track = std::move(normal);
   }
-  if (!spec.name.empty()) track->trackName = spec.name;
+  if (!plan.name.empty()) track->trackName = plan.name;
   if (track->trackName.empty()) track->trackName = DefaultName(id);
-  track->pan = spec.pan;
-  track->SetMasterVolume(spec.masterVolume);
-  track->fxId = spec.fxId;
-  if (spec.joinSolo && AnySolo()) {
+  track->pan = plan.pan;
+  track->SetMasterVolume(plan.masterVolume);
+  track->fxId = plan.fxId;
+  if (plan.joinSolo && AnySolo()) {
     // Solo mode mutes every track that is not soloed, the new one too.
     track->mute = true;
     track->muteCopy = false;
   }
   const bool instrument = song::IsNormalTrackId(id);
   if (instrument) {
-    const size_t count = std::max(engine_.Song().parts.size(), spec.blockIds.size());
+    const size_t count = std::max(engine_.Song().parts.size(), plan.blockIds.size());
     for (size_t i = 0; i < count; ++i) {
-      CData_Song& item = AddBlockItem(*track, i, i < spec.blockIds.size() ? spec.blockIds[i] : "0");
-      if (i < spec.itemVolumes.size()) item.volume = spec.itemVolumes[i];
-      if (i < spec.itemMasterVolumes.size()) item.masterVolume = spec.itemMasterVolumes[i];
+      CData_Song& item = AddBlockItem(*track, i, i < plan.blockIds.size() ? plan.blockIds[i] : "0");
+      if (i < plan.itemVolumes.size()) item.volume = plan.itemVolumes[i];
+      if (i < plan.itemMasterVolumes.size()) item.masterVolume = plan.itemMasterVolumes[i];
       item.UpdateGain(track->Gain());
     }
   }
   const int size = static_cast<int>(Tracks().size());
-  const int index = spec.position < 0 ? GroupEnd(TrackOrderRank(*track)) : std::clamp(spec.position, 0, size);
+  const int index = plan.position < 0 ? GroupEnd(TrackOrderRank(*track)) : std::clamp(plan.position, 0, size);
   CData_Track& added = *track;
   {
     CMainSyncThread::TimelineEdit edit(engine_.Sync());
@@ -436,9 +436,9 @@ int CStatic_Track::AddEffectItem(int track, const std::string& effectBlockId, in
     if (engine_.Messages()->ShowMessageDialog(settings::msg::kAskAddEffectTrack, settings::MessageType::YesNo) !=
         settings::kResultYes)
       return -1;
-    TrackSpec spec;
-    spec.trackId = std::string(song::kEffectTrackId);
-    track = AddTrack(spec);
+    TrackRequest plan;
+    plan.trackId = std::string(song::kEffectTrackId);
+    track = AddTrack(plan);
     if (track < 0) return -1;
   }
   CData_Track& owner = *Tracks()[static_cast<size_t>(track)];

@@ -30,7 +30,7 @@ namespace engine {
 class CEngineMain;
 
 // What AddTrack builds. Texts where the song file hands texts on.
-struct TrackSpec {
+struct TrackRequest {
   std::string trackId;
   std::string variationId;
   std::string variation2Id;  // drum track: the second variation
@@ -78,7 +78,7 @@ class CStatic_Track {
   int SongEndMs() const { return songEndMs_; }
 
   // The new track's index, or kTrackRefused / kSecondLyricsTrack.
-  int AddTrack(const TrackSpec& spec);
+  int AddTrack(const TrackRequest& plan);
   bool DeleteTrack(int index);
   bool MoveTrack(int from, int to);
   bool CopyTrack(int target, int source);

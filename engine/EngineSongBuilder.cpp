@@ -11,17 +11,17 @@
 namespace engine {
 namespace {
 
-TrackSpec LoadedTrack(std::string trackId, const std::string& volume, const std::string& mute,
+TrackRequest LoadedTrack(std::string trackId, const std::string& volume, const std::string& mute,
                       const std::string& solo, int fxId, const std::string& name) {
-  TrackSpec spec;
-  spec.trackId = std::move(trackId);
-  spec.volume = volume;
-  spec.mute = mute;
-  spec.solo = solo;
-  spec.fxId = fxId;
-  spec.name = name;
-  spec.joinSolo = false;
-  return spec;
+  TrackRequest plan;
+  plan.trackId = std::move(trackId);
+  plan.volume = volume;
+  plan.mute = mute;
+  plan.solo = solo;
+  plan.fxId = fxId;
+  plan.name = name;
+  plan.joinSolo = false;
+  return plan;
 }
 
 }  // namespace
@@ -84,17 +84,17 @@ void EngineSongBuilder::PartsLoaded(song::SongDocument&) { engine_.Timeline().Up
 bool EngineSongBuilder::AddNormalTrack(song::SongDocument&, const song::NormalTrackLoad& load) {
   // The catalog names the track; the text's name only stands in without one.
   const bool catalogNamed = engine_.Catalogs() != nullptr && engine_.Catalogs()->FindTrack(load.trackId).has_value();
-  TrackSpec spec =
+  TrackRequest plan =
       LoadedTrack(load.trackId, load.volume, load.mute, load.solo, load.fxId, catalogNamed ? "" : load.trackName);
-  spec.variationId = load.variationId;
-  spec.variation2Id = load.variation2Id;
-  spec.toneId = load.toneId;
-  spec.pan = load.pan;
-  spec.masterVolume = load.masterVolume;
-  spec.blockIds = load.blockIds;
-  spec.itemVolumes = load.itemVolumes;
-  spec.itemMasterVolumes = load.itemMasterVolumes;
-  return engine_.Timeline().AddTrack(spec) >= 0;
+  plan.variationId = load.variationId;
+  plan.variation2Id = load.variation2Id;
+  plan.toneId = load.toneId;
+  plan.pan = load.pan;
+  plan.masterVolume = load.masterVolume;
+  plan.blockIds = load.blockIds;
+  plan.itemVolumes = load.itemVolumes;
+  plan.itemMasterVolumes = load.itemMasterVolumes;
+  return engine_.Timeline().AddTrack(plan) >= 0;
 }
 
 bool EngineSongBuilder::AddEffectTrack(song::SongDocument&, const song::EffectTrackLoad& load) {
@@ -108,9 +108,9 @@ bool EngineSongBuilder::AddEffectTrack(song::SongDocument&, const song::EffectTr
 }
 
 bool EngineSongBuilder::AddGasaTrack(song::SongDocument&, const song::GasaTrackLoad& load) {
-  TrackSpec spec = LoadedTrack(std::string(song::kGasaTrackId), "1000", "0", "0", -1, load.trackName);
-  spec.lyrics = load.lyrics;
-  return engine_.Timeline().AddTrack(spec) >= 0;
+  TrackRequest plan = LoadedTrack(std::string(song::kGasaTrackId), "1000", "0", "0", -1, load.trackName);
+  plan.lyrics = load.lyrics;
+  return engine_.Timeline().AddTrack(plan) >= 0;
 }
 
 bool EngineSongBuilder::AddRecordTrack(song::SongDocument& song, const song::RecordTrackLoad& load) {

@@ -36,9 +36,9 @@ struct Song {
     auto bytes = std::make_shared<const std::string>(WavBytes(4410));
     const int partLength = core->Sync().Timeline().partLengthMs;
     for (int t = 0; t < tracks; ++t) {
-      engine::TrackSpec spec;
-      spec.trackId = std::to_string(1 + t % 8);
-      const int index = core->Timeline().AddTrack(spec);
+      engine::TrackRequest plan;
+      plan.trackId = std::to_string(1 + t % 8);
+      const int index = core->Timeline().AddTrack(plan);
       CData_Track& track = *core->Song().tracks[static_cast<size_t>(index)];
       for (int p = 0; p < parts; ++p) {
         CData_Song& item = *track.Items()[static_cast<size_t>(p)];

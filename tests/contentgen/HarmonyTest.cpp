@@ -72,14 +72,14 @@ TEST(BlockComposer, NotesFitTheChordInEveryStyle) {
       scaleSet.insert((chord.root + 11) % 12);  // the bass's chromatic approach
       for (const auto& rc : roles) {
         for (BlockKind kind : kinds) {
-          BlockSpec spec;
-          spec.role = rc.role;
-          spec.genreId = style.genreId;
-          spec.bpm = 110;
-          spec.kind = kind;
-          spec.chordId = chord.id;
-          spec.program = 0;
-          const NoteSequence seq = ComposeBlock(spec);
+          BlockPlan plan;
+          plan.role = rc.role;
+          plan.genreId = style.genreId;
+          plan.bpm = 110;
+          plan.kind = kind;
+          plan.chordId = chord.id;
+          plan.program = 0;
+          const NoteSequence seq = ComposeBlock(plan);
           ASSERT_FALSE(seq.notes.empty()) << style.eng << " " << RoleName(rc.role);
           for (const auto& note : seq.notes) {
             if (note.channel == kDrumChannel) continue;
@@ -98,12 +98,12 @@ TEST(BlockComposer, NotesFitTheChordInEveryStyle) {
 
 TEST(BlockComposer, MelodiesLandOnChordTonesOnStrongBeats) {
   for (const auto& style : StyleCatalog()) {
-    BlockSpec spec;
-    spec.role = Role::Lead;
-    spec.genreId = style.genreId;
-    spec.chordId = 13 + 4;  // E minor
-    const auto pcs = ChordPitchClasses(*FindChord(spec.chordId));
-    const NoteSequence seq = ComposeBlock(spec);
+    BlockPlan plan;
+    plan.role = Role::Lead;
+    plan.genreId = style.genreId;
+    plan.chordId = 13 + 4;  // E minor
+    const auto pcs = ChordPitchClasses(*FindChord(plan.chordId));
+    const NoteSequence seq = ComposeBlock(plan);
     for (const auto& note : seq.notes) {
       const double beatInBar = note.beat - 4 * std::floor(note.beat / 4);
       if (std::fabs(beatInBar) < 0.03 || std::fabs(beatInBar - 2) < 0.03) {
@@ -115,16 +115,16 @@ TEST(BlockComposer, MelodiesLandOnChordTonesOnStrongBeats) {
 }
 
 TEST(BlockComposer, ChordIndependentFamiliesIgnoreTheChordAndKindsDiffer) {
-  BlockSpec spec;
-  spec.role = Role::Drums;
-  spec.genreId = 2;
-  spec.chordId = 0;
-  spec.program = 16;
-  const NoteSequence basic = ComposeBlock(spec);
-  spec.kind = BlockKind::Fill;
-  const NoteSequence fill = ComposeBlock(spec);
-  spec.kind = BlockKind::Intro;
-  const NoteSequence intro = ComposeBlock(spec);
+  BlockPlan plan;
+  plan.role = Role::Drums;
+  plan.genreId = 2;
+  plan.chordId = 0;
+  plan.program = 16;
+  const NoteSequence basic = ComposeBlock(plan);
+  plan.kind = BlockKind::Fill;
+  const NoteSequence fill = ComposeBlock(plan);
+  plan.kind = BlockKind::Intro;
+  const NoteSequence intro = ComposeBlock(plan);
   EXPECT_FALSE(basic.notes.empty());
   EXPECT_NE(basic.notes.size(), fill.notes.size());
   EXPECT_DOUBLE_EQ(intro.pickupBeats, 1.0);
@@ -133,8 +133,8 @@ TEST(BlockComposer, ChordIndependentFamiliesIgnoreTheChordAndKindsDiffer) {
                 ->beat,
             0.0);
   // A chordless block of a chord family has no music.
-  spec.role = Role::Bass;
-  EXPECT_TRUE(ComposeBlock(spec).notes.empty());
+  plan.role = Role::Bass;
+  EXPECT_TRUE(ComposeBlock(plan).notes.empty());
 }
 
 }  // namespace

@@ -8,18 +8,18 @@ namespace {
 
 TEST(PackageRecipe, RoundTripsEveryType) {
   PackageRecipe block;
-  block.spec.role = Role::Bass;
-  block.spec.genreId = 2;
-  block.spec.bpm = 110;
-  block.spec.pattern = 1;
-  block.spec.kind = BlockKind::Pickup;
-  block.spec.chordId = 22;
-  block.spec.program = 33;
-  block.spec.seed = 4000000000u;
+  block.plan.role = Role::Bass;
+  block.plan.genreId = 2;
+  block.plan.bpm = 110;
+  block.plan.pattern = 1;
+  block.plan.kind = BlockKind::Pickup;
+  block.plan.chordId = 22;
+  block.plan.program = 33;
+  block.plan.seed = 4000000000u;
   PackageRecipe preview;
   preview.type = RecipeType::Preview;
-  preview.spec.role = Role::Theme;
-  preview.spec.chordId = 8;
+  preview.plan.role = Role::Theme;
+  preview.plan.chordId = 8;
   PackageRecipe gm;
   gm.type = RecipeType::Effect;
   gm.gmProgram = 122;
@@ -34,7 +34,7 @@ TEST(PackageRecipe, RoundTripsEveryType) {
     ASSERT_TRUE(parsed) << recipe.ToText();
     EXPECT_EQ(parsed->ToText(), recipe.ToText());
   }
-  EXPECT_EQ(PackageRecipe::Parse(block.ToText())->spec.seed, 4000000000u);
+  EXPECT_EQ(PackageRecipe::Parse(block.ToText())->plan.seed, 4000000000u);
 }
 
 TEST(PackageRecipe, RefusesBrokenText) {

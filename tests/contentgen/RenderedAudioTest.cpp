@@ -30,13 +30,13 @@ class RenderedAudio : public ::testing::Test {
 
   static PackageRecipe Block(Role role, int genre, int bpm, int chord, int program, BlockKind kind) {
     PackageRecipe recipe;
-    recipe.spec.role = role;
-    recipe.spec.genreId = genre;
-    recipe.spec.bpm = bpm;
-    recipe.spec.chordId = chord;
-    recipe.spec.program = program;
-    recipe.spec.kind = kind;
-    recipe.spec.seed = 11;
+    recipe.plan.role = role;
+    recipe.plan.genreId = genre;
+    recipe.plan.bpm = bpm;
+    recipe.plan.chordId = chord;
+    recipe.plan.program = program;
+    recipe.plan.kind = kind;
+    recipe.plan.seed = 11;
     return recipe;
   }
 

@@ -163,11 +163,11 @@ class EngineMixerTest : public ::testing::Test {
     engine_->Song().AppendPart("1", "C", "");
     engine_->Timeline().UpdateTimeline();
     for (int i = 0; i < 3; ++i) {
-      TrackSpec spec;
-      spec.trackId = std::to_string(i + 1);
-      spec.mute = i == 0 ? "1" : "0";
-      spec.blockIds = {"0"};
-      engine_->Timeline().AddTrack(spec);
+      TrackRequest plan;
+      plan.trackId = std::to_string(i + 1);
+      plan.mute = i == 0 ? "1" : "0";
+      plan.blockIds = {"0"};
+      engine_->Timeline().AddTrack(plan);
     }
     mixer_ = std::make_unique<EngineMixer>(*engine_);
     rig_.pusher.Clear();

@@ -26,9 +26,9 @@ PlaybackRig::~PlaybackRig() {
 }
 
 int PlaybackRig::AddTrack(const std::string& trackId) {
-  TrackSpec spec;
-  spec.trackId = trackId;
-  return engine->Timeline().AddTrack(spec);
+  TrackRequest plan;
+  plan.trackId = trackId;
+  return engine->Timeline().AddTrack(plan);
 }
 
 BlockPlayback& PlaybackRig::Block(int track, int part) {

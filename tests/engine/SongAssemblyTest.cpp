@@ -27,18 +27,18 @@ class SongAssemblyTest : public ::testing::Test {
   CStatic_Track& timeline() { return engine_->Timeline(); }
   std::vector<std::unique_ptr<CData_Track>>& tracks() { return engine_->Song().tracks; }
   int AddPiano(std::vector<std::string> blocks = {"10001", "0", "10003"}, std::string solo = "0") {
-    TrackSpec spec;
-    spec.trackId = "1";
-    spec.variationId = "101";
-    spec.toneId = "1011";
-    spec.blockIds = std::move(blocks);
-    spec.solo = std::move(solo);
-    return timeline().AddTrack(spec);
+    TrackRequest plan;
+    plan.trackId = "1";
+    plan.variationId = "101";
+    plan.toneId = "1011";
+    plan.blockIds = std::move(blocks);
+    plan.solo = std::move(solo);
+    return timeline().AddTrack(plan);
   }
   int AddKind(const std::string& trackId) {
-    TrackSpec spec;
-    spec.trackId = trackId;
-    return timeline().AddTrack(spec);
+    TrackRequest plan;
+    plan.trackId = trackId;
+    return timeline().AddTrack(plan);
   }
   std::vector<std::string> ShownCodes() {
     std::vector<std::string> texts;
@@ -174,11 +174,11 @@ TEST_F(SongAssemblyTest, BlocksSwitchOffAndBackOn) {
 }
 
 TEST_F(SongAssemblyTest, SpecialTracksGrowAndShrinkSpecialParts) {
-  TrackSpec spec;
-  spec.trackId = "18";
-  spec.variationId = "1080";
-  spec.toneId = "18011";
-  const int special = timeline().AddTrack(spec);
+  TrackRequest plan;
+  plan.trackId = "18";
+  plan.variationId = "1080";
+  plan.toneId = "18011";
+  const int special = timeline().AddTrack(plan);
   ASSERT_EQ(CStatic_Track::SpecialKind(*tracks()[static_cast<size_t>(special)]), "SP");
   AddPiano();
   EXPECT_FALSE(timeline().SetBlockVariation(special, 1, "0")) << "off on an ordinary part changes nothing";

@@ -8,30 +8,30 @@ import { invoke, invokeNumber, invokeString } from "./protocol";
 // The answers App_SetMessageBoxResult understands.
 export type Answer = "OK" | "YES" | "NO" | "CANCEL" | "CLOSE";
 
-interface ButtonSpec {
+interface ButtonLayout {
   answer: Answer;
   labelKey: string;
   fallback: string;
 }
 
-const ok: ButtonSpec = { answer: "OK", labelKey: "M_BTN_OK", fallback: "OK" };
-const yes: ButtonSpec = { answer: "YES", labelKey: "M_BTN_YES", fallback: "Yes" };
-const no: ButtonSpec = { answer: "NO", labelKey: "M_BTN_NO", fallback: "No" };
-const cancel: ButtonSpec = { answer: "CANCEL", labelKey: "M_BTN_CANCEL", fallback: "Cancel" };
-const close: ButtonSpec = { answer: "CLOSE", labelKey: "M_BTN_CLOSE", fallback: "Close" };
+const ok: ButtonLayout = { answer: "OK", labelKey: "M_BTN_OK", fallback: "OK" };
+const yes: ButtonLayout = { answer: "YES", labelKey: "M_BTN_YES", fallback: "Yes" };
+const no: ButtonLayout = { answer: "NO", labelKey: "M_BTN_NO", fallback: "No" };
+const cancel: ButtonLayout = { answer: "CANCEL", labelKey: "M_BTN_CANCEL", fallback: "Cancel" };
+const close: ButtonLayout = { answer: "CLOSE", labelKey: "M_BTN_CLOSE", fallback: "Close" };
 
-interface TypeSpec {
+interface TypeLayout {
   kind: "info" | "question" | "error" | "notice";
   icon: string;
   titleKey: string;
   title: string;
-  buttons: ButtonSpec[];
+  buttons: ButtonLayout[];
 }
 
 // Message types: 1 information, 2 yes/no question, 3 error, 4 notice,
 // 5 yes/no/cancel, 6 OK/cancel, 7 the daily notice (OK keeps it, Close
 // dismisses it). Any other type is a plain message with OK.
-export function typeSpec(type: number): TypeSpec {
+export function typeLayout(type: number): TypeLayout {
   switch (type) {
     case 2:
       return { kind: "question", icon: "?", titleKey: "M_TITLE_QUESTION", title: "Question", buttons: [yes, no] };
@@ -75,17 +75,17 @@ export async function showMessageDialog(options: { defaultText?: string } = {}):
   document.body.append(face);
 
   const [text, type] = await Promise.all([invokeString("App_GetMessageBoxText"), invokeNumber("App_GetMessageBoxType")]);
-  const spec = typeSpec(type);
-  const title = await languageText(spec.titleKey, spec.title);
-  const labels = await Promise.all(spec.buttons.map((b) => languageText(b.labelKey, b.fallback)));
+  const plan = typeLayout(type);
+  const title = await languageText(plan.titleKey, plan.title);
+  const labels = await Promise.all(plan.buttons.map((b) => languageText(b.labelKey, b.fallback)));
 
   const icon = face.querySelector<HTMLElement>(".dialog-icon")!;
-  icon.textContent = spec.icon;
-  icon.dataset.kind = spec.kind;
+  icon.textContent = plan.icon;
+  icon.dataset.kind = plan.kind;
   face.querySelector(".dialog-title-text")!.textContent = title;
   face.querySelector(".dialog-text")!.textContent = text || options.defaultText || "";
   const row = face.querySelector<HTMLElement>(".dialog-buttons")!;
-  const buttons = spec.buttons.map((button, i) => {
+  const buttons = plan.buttons.map((button, i) => {
     const element = document.createElement("button");
     element.type = "button";
     element.textContent = labels[i];

@@ -1,5 +1,5 @@
 // What one block of audio is: the family, style, pattern, kind, chord and
-// timbre. A block spec is the musical half of a package recipe.
+// timbre. A block plan is the musical half of a package recipe.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ const char* BlockKindName(BlockKind kind);
 // Lead-in of the kind in quarter bars (the PREPLAY value).
 int BlockKindPickup(BlockKind kind);
 
-struct BlockSpec {
+struct BlockPlan {
   Role role = Role::Piano;
   int genreId = 1;
   int bpm = 90;
