@@ -9,10 +9,16 @@
 namespace sound {
 namespace {
 
-sf_count_t MemoryLength(void* user) { return static_cast<SndfileReader::MemoryView*>(user)->size; }
 
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  auto* view = static_cast<SndfileReader::MemoryView*>(user);
+// Length, seek and tell are the same for every view with a size and a position.
+template <typename View>
+sf_count_t ViewLength(void* user) {
+  return static_cast<View*>(user)->size;
+}
+
+template <typename View>
+sf_count_t ViewSeek(sf_count_t offset, int whence, void* user) {
+  auto* view = static_cast<View*>(user);
   sf_count_t base = 0;
   if (whence == SEEK_CUR) base = view->position;
   if (whence == SEEK_END) base = view->size;
@@ -20,6 +26,11 @@ sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
   if (target < 0 || target > view->size) return -1;
   view->position = target;
   return target;
+}
+
+template <typename View>
+sf_count_t ViewTell(void* user) {
+  return static_cast<View*>(user)->position;
 }
 
 sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
@@ -34,20 +45,7 @@ sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
 
 sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }  // sounds are read-only
 
-sf_count_t MemoryTell(void* user) { return static_cast<SndfileReader::MemoryView*>(user)->position; }
 
-sf_count_t SourceLength(void* user) { return static_cast<SndfileReader::SourceView*>(user)->size; }
-
-sf_count_t SourceSeek(sf_count_t offset, int whence, void* user) {
-  auto* view = static_cast<SndfileReader::SourceView*>(user);
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = view->position;
-  if (whence == SEEK_END) base = view->size;
-  const sf_count_t target = base + offset;
-  if (target < 0 || target > view->size) return -1;
-  view->position = target;
-  return target;
-}
 
 sf_count_t SourceRead(void* destination, sf_count_t count, void* user) {
   auto* view = static_cast<SndfileReader::SourceView*>(user);
@@ -60,7 +58,6 @@ sf_count_t SourceRead(void* destination, sf_count_t count, void* user) {
   return static_cast<sf_count_t>(got);
 }
 
-sf_count_t SourceTell(void* user) { return static_cast<SndfileReader::SourceView*>(user)->position; }
 
 SoundType TypeOf(int format) {
   switch (format & SF_FORMAT_TYPEMASK) {
@@ -120,7 +117,8 @@ Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
     size = OggDataEnd(data + size - scan, scan, size);
   }
   reader->memory_ = MemoryView{data, static_cast<std::int64_t>(size), 0};
-  static SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+  static SF_VIRTUAL_IO io = {ViewLength<SndfileReader::MemoryView>, ViewSeek<SndfileReader::MemoryView>, MemoryRead, MemoryWrite,
+                               ViewTell<SndfileReader::MemoryView>};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->memory_);
   if (file == nullptr) return Result::Format;
@@ -141,7 +139,8 @@ Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique
     if (reader->source_->ReadAt(size - scan, tail.data(), scan) == scan) size = OggDataEnd(tail.data(), scan, size);
   }
   reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(size), 0};
-  static SF_VIRTUAL_IO io = {SourceLength, SourceSeek, SourceRead, MemoryWrite, SourceTell};
+  static SF_VIRTUAL_IO io = {ViewLength<SndfileReader::SourceView>, ViewSeek<SndfileReader::SourceView>, SourceRead, MemoryWrite,
+                               ViewTell<SndfileReader::SourceView>};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->sourceView_);
   if (file == nullptr) return Result::Format;
