@@ -20,6 +20,9 @@ class SampleReader {
   // 0 at the end, -1 on a decoding error.
   virtual std::int64_t Read(float* destination, std::int64_t frames) = 0;
   virtual bool Seek(std::int64_t frame) = 0;
+  // Frees the decoder's state until the next read or seek, which resume at
+  // the same frame. For readers that wait long between reads.
+  virtual void Park() {}
 };
 
 }  // namespace sound

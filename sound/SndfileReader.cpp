@@ -117,10 +117,8 @@ Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
     size = OggDataEnd(data + size - scan, scan, size);
   }
   reader->memory_ = MemoryView{data, static_cast<std::int64_t>(size), 0};
-  static SF_VIRTUAL_IO io = {ViewLength<SndfileReader::MemoryView>, ViewSeek<SndfileReader::MemoryView>, MemoryRead, MemoryWrite,
-                               ViewTell<SndfileReader::MemoryView>};
   SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->memory_);
+  SNDFILE* file = reader->OpenAgain(info);
   if (file == nullptr) return Result::Format;
   const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
   if (result == Result::Ok) out = std::move(reader);
@@ -139,10 +137,8 @@ Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique
     if (reader->source_->ReadAt(size - scan, tail.data(), scan) == scan) size = OggDataEnd(tail.data(), scan, size);
   }
   reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(size), 0};
-  static SF_VIRTUAL_IO io = {ViewLength<SndfileReader::SourceView>, ViewSeek<SndfileReader::SourceView>, SourceRead, MemoryWrite,
-                               ViewTell<SndfileReader::SourceView>};
   SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader->sourceView_);
+  SNDFILE* file = reader->OpenAgain(info);
   if (file == nullptr) return Result::Format;
   const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
   if (result == Result::Ok) out = std::move(reader);
@@ -153,10 +149,11 @@ Result SndfileReader::OpenFile(const std::string& path, std::unique_ptr<SndfileR
   FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) return Result::FileNotFound;
   std::fclose(probe);
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return Result::Format;
   std::unique_ptr<SndfileReader> reader(new SndfileReader());
+  reader->path_ = path;
+  SF_INFO info{};
+  SNDFILE* file = reader->OpenAgain(info);
+  if (file == nullptr) return Result::Format;
   const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
   if (result == Result::Ok) out = std::move(reader);
   return result;
@@ -175,17 +172,52 @@ Result SndfileReader::Adopt(SNDFILE* file, int format, int channels, int sampleR
   return Result::Ok;
 }
 
+SNDFILE* SndfileReader::OpenAgain(SF_INFO& info) {
+  static SF_VIRTUAL_IO memoryIo = {ViewLength<MemoryView>, ViewSeek<MemoryView>, MemoryRead, MemoryWrite,
+                                   ViewTell<MemoryView>};
+  static SF_VIRTUAL_IO sourceIo = {ViewLength<SourceView>, ViewSeek<SourceView>, SourceRead, MemoryWrite,
+                                   ViewTell<SourceView>};
+  if (memory_.data != nullptr) {
+    memory_.position = 0;
+    return sf_open_virtual(&memoryIo, SFM_READ, &info, &memory_);
+  }
+  if (source_) {
+    sourceView_.position = 0;
+    return sf_open_virtual(&sourceIo, SFM_READ, &info, &sourceView_);
+  }
+  return sf_open(path_.c_str(), SFM_READ, &info);
+}
+
+void SndfileReader::Park() {
+  if (file_ == nullptr) return;
+  const sf_count_t at = sf_seek(file_, 0, SEEK_CUR);
+  parkedAt_ = at < 0 ? 0 : at;
+  sf_close(file_);
+  file_ = nullptr;
+}
+
+bool SndfileReader::Resume(std::int64_t frame) {
+  SF_INFO info{};
+  file_ = OpenAgain(info);
+  if (file_ == nullptr) return false;
+  return frame == 0 || sf_seek(file_, frame, SEEK_SET) == frame;
+}
+
 SndfileReader::~SndfileReader() {
   if (file_ != nullptr) sf_close(file_);
 }
 
 std::int64_t SndfileReader::Read(float* destination, std::int64_t frames) {
+  if (file_ == nullptr && !Resume(parkedAt_)) return -1;
   const sf_count_t n = sf_readf_float(file_, destination, frames);
   if (n < 0) return -1;
   if (n == 0 && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
   return n;
 }
 
-bool SndfileReader::Seek(std::int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
+bool SndfileReader::Seek(std::int64_t frame) {
+  if (file_ == nullptr) return Resume(frame);
+  return sf_seek(file_, frame, SEEK_SET) == frame;
+}
 
 }  // namespace sound

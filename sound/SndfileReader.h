@@ -12,6 +12,7 @@
 #include "sound/SampleReader.h"
 
 typedef struct sf_private_tag SNDFILE;
+struct SF_INFO;
 
 namespace sound {
 
@@ -31,6 +32,10 @@ class SndfileReader final : public SampleReader {
   int BitsPerSample() const override { return bits_; }
   std::int64_t Read(float* destination, std::int64_t frames) override;
   bool Seek(std::int64_t frame) override;
+  // Closes the decoder; the next read opens the same bytes again and seeks
+  // back (a few milliseconds for an Ogg stream).
+  void Park() override;
+  bool Parked() const { return file_ == nullptr; }
 
   struct MemoryView {
     const std::uint8_t* data;
@@ -46,11 +51,16 @@ class SndfileReader final : public SampleReader {
  private:
   SndfileReader() = default;
   Result Adopt(SNDFILE* file, int format, int channels, int sampleRate, std::int64_t frames);
+  // Opens the reader's bytes or file again (or the first time).
+  SNDFILE* OpenAgain(SF_INFO& info);
+  bool Resume(std::int64_t frame);
 
   SNDFILE* file_ = nullptr;
   MemoryView memory_{nullptr, 0, 0};
   std::shared_ptr<ByteSource> source_;
   SourceView sourceView_{nullptr, 0, 0};
+  std::string path_;
+  std::int64_t parkedAt_ = 0;
   int channels_ = 0;
   int sampleRate_ = 0;
   std::int64_t frames_ = 0;

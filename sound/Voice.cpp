@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace sound {
 namespace {
@@ -15,14 +16,30 @@ Voice::Voice(std::unique_ptr<SampleReader> reader, const Sound* sound, bool loop
       loop_(loop),
       channels_(reader_->Channels()),
       totalFrames_(reader_->Frames()),
-      storage_(static_cast<std::size_t>(chunkCount) * kChunkFrames * static_cast<std::size_t>(channels_)),
       chunks_(chunkCount),
       filled_(chunkCount),
       free_(chunkCount) {
-  for (unsigned i = 0; i < chunkCount; ++i) {
-    chunks_[i].data = storage_.data() + static_cast<std::size_t>(i) * kChunkFrames * channels_;
-    free_.Push(&chunks_[i]);
+  storage_.reserve(chunkCount);
+}
+
+Voice::Chunk* Voice::MakeChunk() {
+  const std::size_t made = storage_.size();
+  const std::size_t limit = started_.load(std::memory_order_acquire)
+                                ? chunks_.size()
+                                : std::min<std::size_t>(kPrimeChunks, chunks_.size());
+  if (made >= limit) return nullptr;
+  try {
+    storage_.push_back(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(kChunkFrames) * channels_));
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // decode with the chunks there are
   }
+  chunks_[made].data = storage_.back().get();
+  chunksMade_.store(static_cast<unsigned>(made + 1), std::memory_order_relaxed);
+  return &chunks_[made];
+}
+
+void Voice::MarkStartedRealTime() noexcept {
+  if (!started_.load(std::memory_order_relaxed)) started_.store(true, std::memory_order_release);
 }
 
 void Voice::RequestSeek(std::int64_t frame) {
@@ -45,7 +62,7 @@ bool Voice::FillOne() {
   }
   if (producerAtEnd_) return didWork;
   Chunk* chunk = nullptr;
-  if (!free_.Pop(chunk)) return didWork;
+  if (!free_.Pop(chunk) && (chunk = MakeChunk()) == nullptr) return didWork;
   chunk->epoch = epoch;
   chunk->startFrame = nextFrame_;
   unsigned got = 0;
@@ -71,6 +88,10 @@ bool Voice::FillOne() {
   chunk->frames = got;
   chunk->endOfStream = producerAtEnd_;
   filled_.Push(chunk);  // cannot fail: the pool and the queue have the same size
+  // Primed and waiting to start: the decoder's state goes until the mixer
+  // asks for more (a voice for every block of a song would hold it all).
+  if (!started_.load(std::memory_order_acquire) && storage_.size() >= kPrimeChunks && free_.Peek() == nullptr)
+    reader_->Park();
   return true;
 }
 
@@ -87,6 +108,7 @@ void Voice::SyncEpochRealTime() noexcept {
 }
 
 unsigned Voice::ReadRealTime(float* stereo, unsigned frames) noexcept {
+  MarkStartedRealTime();
   SyncEpochRealTime();
   unsigned written = 0;
   bool seekPending = false;
@@ -151,6 +173,7 @@ void Voice::DropStaleRealTime() noexcept {
 }
 
 bool Voice::HasFramesReadyRealTime(unsigned frames) noexcept {
+  MarkStartedRealTime();
   DropStaleRealTime();
   if (ended_.load(std::memory_order_relaxed)) return true;
   unsigned ready = 0;

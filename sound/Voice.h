@@ -2,6 +2,12 @@
 // fixed-size chunks that travel decoder -> mixer through one SPSC queue and
 // back through another.
 //
+// The decoder makes chunks as it needs them. Until the mixer first asks for
+// the voice's frames, it decodes only kPrimeChunks ahead and then parks the
+// reader (frees the decoder's state): a song arms a paused voice for every
+// block long before most of them play, and a full pool and an open decoder
+// for each would hold hundreds of megabytes for sound nobody hears yet.
+//
 // Threads: the control side (under the System lock) asks for seeks and reads
 // the published state; the stream decoder alone uses the reader (FillOne);
 // the mixer alone reads chunks (ReadRealTime). A seek bumps the epoch; chunks
@@ -24,6 +30,10 @@ class Sound;
 class Voice {
  public:
   static constexpr unsigned kChunkFrames = 2048;
+  // Decoded ahead while the voice waits to start: 93 ms at 44.1 kHz, many
+  // times the decoder's poll plus reopening a parked reader, so a start
+  // never finds it empty.
+  static constexpr unsigned kPrimeChunks = 2;
 
   Voice(std::unique_ptr<SampleReader> reader, const Sound* sound, bool loop, unsigned chunkCount);
   Voice(const Voice&) = delete;
@@ -31,6 +41,8 @@ class Voice {
 
   const Sound* SoundOf() const { return sound_; }
   int Channels() const { return channels_; }
+  // Chunks made so far (each kChunkFrames frames of every channel).
+  unsigned ChunksMade() const { return chunksMade_.load(std::memory_order_relaxed); }
 
   // Control side.
   void RequestSeek(std::int64_t frame);
@@ -64,14 +76,17 @@ class Voice {
   };
 
   void SyncEpochRealTime() noexcept;
+  void MarkStartedRealTime() noexcept;
+  // Decoder side: a new chunk while the pool may still grow, else null.
+  Chunk* MakeChunk();
 
   std::unique_ptr<SampleReader> reader_;
   const Sound* sound_;
   const bool loop_;
   const int channels_;
   const std::int64_t totalFrames_;
-  std::vector<float> storage_;
   std::vector<Chunk> chunks_;
+  std::vector<std::unique_ptr<float[]>> storage_;  // decoder side; one per chunk made
   SpscRing<Chunk*> filled_;
   SpscRing<Chunk*> free_;
 
@@ -79,6 +94,8 @@ class Voice {
   std::atomic<std::int64_t> seekFrame_{0};
   std::atomic<bool> ended_{false};
   std::atomic<std::int64_t> position_{0};
+  std::atomic<bool> started_{false};  // the mixer has asked for frames
+  std::atomic<unsigned> chunksMade_{0};
 
   // Decoder-only state.
   std::uint32_t producedEpoch_ = UINT32_MAX;

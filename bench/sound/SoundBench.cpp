@@ -186,6 +186,43 @@ void RealTimeStreams(benchmark::State& state) {
 }
 BENCHMARK(RealTimeStreams)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- a part boundary: many armed voices start at once ----------------
+
+// Forty tracks start a new block on the same tick. Arg 1: the blocks were
+// armed paused long before (primed, decoders parked, reopened on start);
+// arg 0, the reference: the same streams created playing at that moment,
+// with no time to decode ahead.
+// Underruns during the second after the start are the figure.
+void PartBoundaryStart(benchmark::State& state) {
+  const bool armedAhead = state.range(0) == 1;
+  constexpr int kStreams = 40;
+  std::vector<sound::SharedBytes> blocks;
+  for (int i = 0; i < kStreams; ++i) blocks.push_back(MakeBlock(8.0, 110 + 7 * i, true));
+  for (auto _ : state) {
+    std::unique_ptr<sound::System> system;
+    (void)sound::System_Create(system);
+    (void)system->setOutput(sound::OutputType::NoSound);
+    if (system->init(2000, 0, nullptr) != sound::Result::Ok) {
+      state.SkipWithError("init");
+      return;
+    }
+    std::vector<sound::Channel*> channels(kStreams);
+    for (int i = 0; i < kStreams; ++i) {
+      sound::Sound* sound = nullptr;
+      (void)system->createStream(blocks[i], 0, &sound);
+      (void)system->playSound(sound::ChannelIndex::Free, sound, armedAhead, &channels[i]);
+    }
+    if (armedAhead) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // primed and parked
+      for (sound::Channel* channel : channels) (void)channel->setPaused(false);
+    }
+    const std::uint64_t underrunsBefore = system->UnderrunCount();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    state.counters["underruns"] = static_cast<double>(system->UnderrunCount() - underrunsBefore);
+  }
+}
+BENCHMARK(PartBoundaryStart)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---- the typical song, NRT, vs. decoding alone ------------------------
 
 constexpr int kParts = 16;

@@ -2,6 +2,9 @@
 // mix went past, so it stays in time with the rest of the song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "SoundTestKit.h"
 #include "sound/SndfileReader.h"
 #include "sound/Voice.h"
@@ -37,5 +40,44 @@ TEST(Voice, LateDecodingSkipsTheMissedFramesAndASeekForgetsThem) {
   EXPECT_NEAR(block[0], 0.0, 1e-4) << "a seek starts where asked, with no debt";
   EXPECT_FALSE(voice.Ended());
 }
+
+// A voice armed long before it plays holds two chunks and no decoder; when
+// the mix reaches it, it goes on exactly where the primed chunks ended.
+class ParkedVoice : public testing::TestWithParam<Container> {};
+
+TEST_P(ParkedVoice, WaitsWithTwoChunksAndNoDecoderThenPlaysOnSeamlessly) {
+  const Signal tone = Sine(440.0, 2.0, 0.5);
+  const auto bytes = Encode(tone, GetParam());
+  std::unique_ptr<sound::SndfileReader> reference;
+  ASSERT_EQ(sound::SndfileReader::OpenMemory(bytes.data(), bytes.size(), reference), sound::Result::Ok);
+  std::vector<float> expected(static_cast<std::size_t>(reference->Frames()) * 2);
+  ASSERT_EQ(reference->Read(expected.data(), reference->Frames()), reference->Frames());
+
+  std::unique_ptr<sound::SndfileReader> reader;
+  ASSERT_EQ(sound::SndfileReader::OpenMemory(bytes.data(), bytes.size(), reader), sound::Result::Ok);
+  const sound::SndfileReader* watched = reader.get();
+  sound::Voice voice(std::move(reader), nullptr, false, 8);
+  while (voice.FillOne()) {
+  }
+  EXPECT_EQ(voice.ChunksMade(), sound::Voice::kPrimeChunks);
+  EXPECT_TRUE(watched->Parked());
+
+  std::vector<float> heard;
+  std::vector<float> block(2 * 441);
+  while (!voice.Ended() && heard.size() < expected.size() + block.size()) {
+    const unsigned got = voice.ReadRealTime(block.data(), 441);
+    heard.insert(heard.end(), block.begin(), block.begin() + 2 * got);
+    while (voice.FillOne()) {
+    }
+  }
+  EXPECT_FALSE(watched->Parked());
+  EXPECT_EQ(voice.ChunksMade(), 8u) << "a playing voice decodes a full pool ahead";
+  ASSERT_EQ(heard.size(), expected.size());
+  float worst = 0;
+  for (std::size_t i = 0; i < heard.size(); ++i) worst = std::max(worst, std::abs(heard[i] - expected[i]));
+  EXPECT_LT(worst, 1e-6f) << "the resumed decoder continues at the parked frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ParkedVoice, testing::Values(Container::Ogg, Container::Flac, Container::Wav));
 
 }  // namespace
