@@ -9,16 +9,17 @@
 namespace engine::testing {
 
 void UseFixtureContent() {
-  static const content::testing::ContentFixture* fixture = [] {
-    auto* made = new content::testing::ContentFixture();  // lives as long as the process's connection
-    content::SetContentFolder(made->folder());
-    return made;
+  // Lives as long as the process's connection; its folder goes at exit.
+  static const content::testing::ContentFixture fixture;
+  static const bool chosen = [] {
+    content::SetContentFolder(fixture.folder());
+    return true;
   }();
-  (void)fixture;
+  (void)chosen;
 }
 
-EngineRig::EngineRig(const std::string& optionLines) {
-  UseFixtureContent();
+EngineRig::EngineRig(const std::string& optionLines, RigContent content) {
+  if (content == RigContent::Fixture) UseFixtureContent();
   std::filesystem::create_directories(ModuleFolder() + "/kor_ini");
   std::ofstream(ModuleFolder() + "/config.ini") << "[GENERAL]\r\nlanguage=0\r\n[OPTIONS]\r\n" << optionLines;
   settings::SettingsFolders folders;

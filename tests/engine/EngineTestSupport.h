@@ -59,11 +59,15 @@ class RecordingPresenter : public settings::MessagePresenter {
 // Points the process-wide content database at a fixture pattern.dat (once).
 void UseFixtureContent();
 
+enum class RigContent { Fixture, AlreadyChosen };
+
 // A module folder with config.ini (OPTIONS lines given), a cache folder and
-// everything a core needs; builds the core on demand.
+// everything a core needs; builds the core on demand. The content database is
+// the fixture's unless the test binary chose its own.
 class EngineRig {
  public:
-  explicit EngineRig(const std::string& optionLines = "SoundOutput=nosound\r\n");
+  explicit EngineRig(const std::string& optionLines = "SoundOutput=nosound\r\n",
+                     RigContent content = RigContent::Fixture);
   ~EngineRig();
 
   std::unique_ptr<CEngineMain> MakeEngine(bool initialise = true);

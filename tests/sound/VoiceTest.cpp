@@ -78,6 +78,9 @@ TEST_P(ParkedVoice, WaitsWithTwoChunksAndNoDecoderThenPlaysOnSeamlessly) {
   EXPECT_LT(worst, 1e-6f) << "the resumed decoder continues at the parked frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ParkedVoice, testing::Values(Container::Ogg, Container::Flac, Container::Wav));
+INSTANTIATE_TEST_SUITE_P(Containers, ParkedVoice, testing::Values(Container::Ogg, Container::Flac, Container::Wav),
+                         [](const testing::TestParamInfo<Container>& info) {
+                           return info.param == Container::Ogg ? "Ogg" : info.param == Container::Flac ? "Flac" : "Wav";
+                         });
 
 }  // namespace
