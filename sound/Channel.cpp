@@ -75,6 +75,9 @@ Result Channel::getMute(bool* mute) const {
 Result Channel::setPaused(bool paused) {
   RIFFBOX_CHANNEL_SLOT();
   slot->paused = paused;
+  // Decode a full pool ahead from now on; a voice primed while it waited
+  // reopens its decoder before the mix reaches it.
+  if (!paused && slot->voice != nullptr) slot->voice->MarkStarted();
   MixCommand command = Command(MixCommand::Kind::SetPaused, slot_);
   command.flag = paused;
   return system_->Push(command);

@@ -436,6 +436,7 @@ Result System::playSound(ChannelIndex index, Sound* sound, bool paused, Channel*
   slot.sound = sound;
   slot.paused = paused;
   slot.handle = handle;
+  if (!paused) voice->MarkStarted();
   decoder_->Add(std::move(voice));
   *channel = handle;
   CollectGarbage();

@@ -38,9 +38,6 @@ Voice::Chunk* Voice::MakeChunk() {
   return &chunks_[made];
 }
 
-void Voice::MarkStartedRealTime() noexcept {
-  if (!started_.load(std::memory_order_relaxed)) started_.store(true, std::memory_order_release);
-}
 
 void Voice::RequestSeek(std::int64_t frame) {
   seekFrame_.store(frame, std::memory_order_relaxed);
@@ -108,7 +105,7 @@ void Voice::SyncEpochRealTime() noexcept {
 }
 
 unsigned Voice::ReadRealTime(float* stereo, unsigned frames) noexcept {
-  MarkStartedRealTime();
+  MarkStarted();
   SyncEpochRealTime();
   unsigned written = 0;
   bool seekPending = false;
@@ -173,7 +170,7 @@ void Voice::DropStaleRealTime() noexcept {
 }
 
 bool Voice::HasFramesReadyRealTime(unsigned frames) noexcept {
-  MarkStartedRealTime();
+  MarkStarted();
   DropStaleRealTime();
   if (ended_.load(std::memory_order_relaxed)) return true;
   unsigned ready = 0;

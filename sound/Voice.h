@@ -46,6 +46,11 @@ class Voice {
 
   // Control side.
   void RequestSeek(std::int64_t frame);
+  // Asked to play: decode a full pool ahead (any thread; the mixer marks it
+  // too when it first reads).
+  void MarkStarted() noexcept {
+    if (!started_.load(std::memory_order_relaxed)) started_.store(true, std::memory_order_release);
+  }
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
   std::int64_t PositionFrames() const { return position_.load(std::memory_order_relaxed); }
 
@@ -76,7 +81,6 @@ class Voice {
   };
 
   void SyncEpochRealTime() noexcept;
-  void MarkStartedRealTime() noexcept;
   // Decoder side: a new chunk while the pool may still grow, else null.
   Chunk* MakeChunk();
 
