@@ -27,6 +27,24 @@ std::string CookieFrom(const httplib::Request& request) {
   return {};
 }
 
+// Sent as it is: the browser is on the same machine, and the library would
+// otherwise compress every text reply (brotli at its top quality takes about
+// 80 ms for a 26 KB movie, for a transfer that takes well under one). A
+// reply with a known length from a provider is never compressed.
+void SetReply(httplib::Response& response, ViewServer::Reply reply) {
+  response.status = reply.status;
+  response.set_header("Cache-Control", "no-store");
+  if (reply.body.empty()) {
+    response.set_content(std::string(), reply.contentType);
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(reply.body));
+  response.set_content_provider(body->size(), reply.contentType.c_str(),
+                                [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  return sink.write(body->data() + offset, length);
+                                });
+}
+
 }  // namespace
 
 std::string RandomSecretHex() {
@@ -148,19 +166,13 @@ void ViewServer::ServeEvents(const std::string& channelName, httplib::Response& 
 
 void ViewServer::OnGet(const std::string& pattern, Handler handler) {
   server_->Get(pattern, [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-    Reply reply = handler(request.path, request.body);
-    response.status = reply.status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.body, reply.contentType);
+    SetReply(response, handler(request.path, request.body));
   });
 }
 
 void ViewServer::OnPost(const std::string& pattern, Handler handler) {
   server_->Post(pattern, [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-    Reply reply = handler(request.path, request.body);
-    response.status = reply.status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.body, reply.contentType);
+    SetReply(response, handler(request.path, request.body));
   });
 }
 

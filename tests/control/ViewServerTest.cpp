@@ -96,6 +96,23 @@ TEST_F(ViewServerTest, RefusesEveryRequestThatIsNotFromTheSession) {
   EXPECT_EQ(local->status, 200);
 }
 
+TEST_F(ViewServerTest, RepliesLeaveUncompressedWhateverTheBrowserAccepts) {
+  // Compressing a movie for a browser on the same machine costs far more
+  // time than it saves.
+  const std::string cookie = OpenSession();
+  client_->set_decompress(false);
+  for (const char* path : {"/page", "/echo"}) {
+    SCOPED_TRACE(path);
+    const httplib::Headers headers = {{"Cookie", cookie}, {"Accept-Encoding", "gzip, deflate, br, zstd"}};
+    auto reply = std::string(path) == "/page" ? client_->Get(path, headers)
+                                              : client_->Post(path, headers, "abc", "text/plain");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_FALSE(reply->has_header("Content-Encoding"));
+    EXPECT_EQ(reply->body, std::string(path) == "/page" ? "<p>hello</p>" : "got:abc");
+  }
+}
+
 TEST_F(ViewServerTest, PostBodiesAreLimited) {
   const std::string cookie = OpenSession();
   auto small = client_->Post("/echo", {{"Cookie", cookie}}, "abc", "text/plain");
