@@ -92,10 +92,14 @@ void TrackPlayers::LoadBlock(BlockPlayback& block, std::shared_ptr<const std::st
   if (target != nullptr) {
     if (target->system == nullptr) return;
     std::lock_guard lock(block.Item().lock);
-    std::shared_ptr<const std::string> kept = block.bytes;
-    if (bytes) block.bytes = std::move(bytes);
-    const std::string path = block.bytes ? std::string() : TakePath(block);
-    target->sound = CreateSound(*target->system, block, path);
+    if (target->sound == nullptr) {
+      // The block keeps its own bytes: its main-system sound reads them in place.
+      std::shared_ptr<const std::string> kept = block.bytes;
+      if (bytes) block.bytes = std::move(bytes);
+      const std::string path = block.bytes ? std::string() : TakePath(block);
+      target->sound = CreateSound(*target->system, block, path);
+      block.bytes = std::move(kept);
+    }
     if (target->sound == nullptr) return;
     if (!Ok(target->system->playSound(sound::ChannelIndex::Free, target->sound, true, &target->channel))) return;
     Arm(block, *target->channel);

@@ -42,7 +42,9 @@ class BlockPlayback;
 enum class KeepState { No, Yes };
 enum class BlockLock { Take, AlreadyHeld };
 
-// The export system a block is rendered on; LoadBlock fills sound and channel.
+// The export system a block is rendered on; LoadBlock fills the channel, and
+// the sound unless the caller made one on that system already (a render that
+// decoded the block's bytes ahead). The caller releases the sound.
 struct RenderTarget {
   sound::System* system = nullptr;
   sound::Sound* sound = nullptr;
