@@ -1,10 +1,12 @@
 #include "export/CExportThread.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
 #include "export/CExportUISkeleton.h"
+#include "export/EngineRenderSource.h"
 #include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
 #include "export/TemporaryTarget.h"
@@ -55,10 +57,16 @@ uint32_t CExportThread::RenderAndEncode() {
   // The wave goes beside the target: the program folder may not be writable,
   // and a WAV export then only needs a rename.
   TemporaryTarget wave(request_.targetPath);
-  if (!context.source || !wave.Create()) return WM_EXPORT_FAILED;
+  std::unique_ptr<EngineRenderSource> engineSource;
+  RenderSource* source = context.source;
+  if (source == nullptr && context.engine != nullptr) {
+    engineSource = std::make_unique<EngineRenderSource>(*context.engine);
+    source = engineSource.get();
+  }
+  if (source == nullptr || !wave.Create()) return WM_EXPORT_FAILED;
   RenderRequest render{wave.Path(), ""};
   if (request_.signal) render.signalPath = platform::JoinPath(context.programFolder, kSignalFileName);
-  RenderOutcome outcome = RenderToWave(*context.source, render, runState, *this);
+  RenderOutcome outcome = RenderToWave(*source, render, runState, *this);
   if (outcome == RenderOutcome::SignalMissing && context.messages) {
     context.messages->ShowErrorMessage(settings::msg::kErrorNoSignalSound, settings::Delivery::Post);
   }

@@ -1,8 +1,24 @@
 #include "export/CExportUISkeleton.h"
 
+#include <mutex>
+
+#include "engine/CEngineMain.h"
 #include "export/CExportThread.h"
+#include "platform/Folders.h"
 
 namespace exporting {
+
+ExportContext EngineExportContext(engine::CEngineMain& engine) {
+  ExportContext context;
+  context.engine = &engine;
+  {
+    std::lock_guard lock(engine.Sync().Lock());
+    context.songTitle = engine.Song().header.title;
+  }
+  context.programFolder = platform::ProgramFolder();
+  context.messages = engine.Messages();
+  return context;
+}
 
 CExportUISkeleton::CExportUISkeleton(platform::EventLoop& loop, platform::EventLoop::TargetId window)
     : loop_(loop), window_(window) {}

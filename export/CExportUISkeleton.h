@@ -15,6 +15,9 @@
 #include "export/RenderSource.h"
 #include "platform/EventLoop.h"
 
+namespace engine {
+class CEngineMain;
+}
 namespace settings {
 class MessageReporter;
 }
@@ -25,7 +28,10 @@ class CExportThread;
 
 // What the export needs from the logged-in engine.
 struct ExportContext {
-  RenderSource* source = nullptr;  // the song; outlives the export
+  // The song: the engine's (a render source made for each export), or a
+  // source of its own that outlives the export (tools, tests).
+  engine::CEngineMain* engine = nullptr;
+  RenderSource* source = nullptr;
   std::string siteCode;            // "QLN" counts its WMA step as the last
   std::string userId;
   std::string songTitle;
@@ -33,6 +39,11 @@ struct ExportContext {
   std::string programFolder;       // holds the signal sound
   const settings::MessageReporter* messages = nullptr;  // message 1019; may be null
 };
+
+// The context of an export of the engine's song: the song's title, the
+// core's messages and the running program's folder. The login's site code,
+// user id and service address are the caller's to add.
+ExportContext EngineExportContext(engine::CEngineMain& engine);
 
 class CExportUISkeleton {
  public:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "sound/SndfileReader.h"
@@ -46,10 +47,10 @@ std::vector<std::uint8_t> WavHeader(int channels, int rate, std::uint32_t dataBy
 
 }  // namespace
 
-sound::SharedBytes DecodeToWav(const sound::SharedBytes& encoded) {
-  if (!encoded || encoded->empty()) return nullptr;
+sound::SharedBytes DecodeToWav(std::string_view encoded) {
+  if (encoded.empty()) return nullptr;
   std::unique_ptr<sound::SndfileReader> reader;
-  if (sound::SndfileReader::OpenMemory(encoded->data(), encoded->size(), reader) != sound::Result::Ok) {
+  if (sound::SndfileReader::OpenMemory(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size(), reader) != sound::Result::Ok) {
     return nullptr;
   }
   const int channels = reader->Channels();
@@ -78,18 +79,14 @@ sound::SharedBytes DecodeToWav(const sound::SharedBytes& encoded) {
   return out;
 }
 
-void DecodeSharedOnce(std::vector<SoundBlock>& blocks, unsigned threads, std::size_t budgetBytes) {
-  std::vector<const std::vector<std::uint8_t>*> distinct;
-  std::map<const std::vector<std::uint8_t>*, sound::SharedBytes> encoded;
-  for (const SoundBlock& block : blocks) {
-    if (block.bytes && encoded.emplace(block.bytes.get(), block.bytes).second) distinct.push_back(block.bytes.get());
-  }
-  std::vector<sound::SharedBytes> decoded(distinct.size());
+std::vector<sound::SharedBytes> DecodeAll(const std::vector<std::string_view>& encoded, unsigned threads,
+                                          std::size_t budgetBytes) {
+  std::vector<sound::SharedBytes> decoded(encoded.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> used{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < distinct.size(); i = next++) {
-      sound::SharedBytes wav = DecodeToWav(encoded[distinct[i]]);
+    for (std::size_t i = next++; i < encoded.size(); i = next++) {
+      sound::SharedBytes wav = DecodeToWav(encoded[i]);
       if (!wav) continue;
       if (used.fetch_add(wav->size()) + wav->size() > budgetBytes) continue;
       decoded[i] = std::move(wav);
@@ -99,6 +96,20 @@ void DecodeSharedOnce(std::vector<SoundBlock>& blocks, unsigned threads, std::si
   for (unsigned t = 1; t < std::max(1u, threads); ++t) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
+  return decoded;
+}
+
+void DecodeSharedOnce(std::vector<SoundBlock>& blocks, unsigned threads, std::size_t budgetBytes) {
+  std::vector<const std::vector<std::uint8_t>*> distinct;
+  std::vector<std::string_view> encoded;
+  std::set<const std::vector<std::uint8_t>*> seen;
+  for (const SoundBlock& block : blocks) {
+    if (block.bytes && seen.insert(block.bytes.get()).second) {
+      distinct.push_back(block.bytes.get());
+      encoded.emplace_back(reinterpret_cast<const char*>(block.bytes->data()), block.bytes->size());
+    }
+  }
+  const std::vector<sound::SharedBytes> decoded = DecodeAll(encoded, threads, budgetBytes);
   std::map<const std::vector<std::uint8_t>*, sound::SharedBytes> replacement;
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     if (decoded[i]) replacement[distinct[i]] = decoded[i];

@@ -80,7 +80,13 @@ RenderOutcome RenderToWave(RenderSource& source, const RenderRequest& request, s
                            RenderObserver& observer) {
   observer.SetText("Data Checking...");
   RenderPlan plan;
-  if (!source.Gather(plan, runState, observer) || plan.renderLengthMs <= 0) return RenderOutcome::Failed;
+  if (!source.Gather(plan, runState, observer) || plan.renderLengthMs <= 0) {
+    // A cancel while blocks were still loading is a cancel, not a failure.
+    const int state = runState.load();
+    if (state != kRunCancelAsked && state != kRunCancelledOrFailed) return RenderOutcome::Failed;
+    runState.store(kRunCancelledOrFailed);
+    return RenderOutcome::Cancelled;
+  }
   observer.SetText("(1/3)...");
   observer.SetProgress(0, plan.renderLengthMs);
 
