@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -41,6 +42,26 @@ Probe ProbeFile(const std::string& path) {
   }
   probe.ok = true;
   return probe;
+}
+
+double WaveSamples::Rms(int fromMs, int toMs) const {
+  const long long from = std::max(0LL, fromMs * 441LL / 10), to = std::min(Frames(), toMs * 441LL / 10);
+  double sum = 0;
+  for (long long i = from * 2; i < to * 2; ++i) sum += samples[static_cast<size_t>(i)] * samples[static_cast<size_t>(i)];
+  return to > from ? std::sqrt(sum / static_cast<double>(2 * (to - from))) : 0.0;
+}
+
+WaveSamples ReadWave(const std::string& path) {
+  WaveSamples wave;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return wave;
+  if (info.channels == 2) {
+    wave.samples.resize(static_cast<size_t>(info.frames) * 2);
+    wave.ok = sf_readf_float(file, wave.samples.data(), info.frames) == info.frames;
+  }
+  sf_close(file);
+  return wave;
 }
 
 bool WriteToneWave(const std::string& path, double seconds, int sampleRate) {

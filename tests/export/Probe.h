@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace export_test {
 
@@ -17,6 +18,16 @@ struct Probe {
 };
 
 Probe ProbeFile(const std::string& path);
+
+// A stereo wave file read back as floats.
+struct WaveSamples {
+  bool ok = false;
+  std::vector<float> samples;  // interleaved
+  long long Frames() const { return static_cast<long long>(samples.size() / 2); }
+  // Root mean square of both sides over [fromMs, toMs) of the file.
+  double Rms(int fromMs, int toMs) const;
+};
+WaveSamples ReadWave(const std::string& path);
 
 // Writes a 44.1 kHz stereo 16-bit WAV of a 440/660 Hz tone pair; false on failure.
 bool WriteToneWave(const std::string& path, double seconds, int sampleRate = 44100);
