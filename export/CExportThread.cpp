@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "export/CExportUISkeleton.h"
+#include "export/ConcurrentMp3Encoder.h"
 #include "export/EngineRenderSource.h"
 #include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
@@ -66,7 +67,19 @@ uint32_t CExportThread::RenderAndEncode() {
   if (source == nullptr || !wave.Create()) return WM_EXPORT_FAILED;
   RenderRequest render{wave.Path(), ""};
   if (request_.signal) render.signalPath = platform::JoinPath(context.programFolder, kSignalFileName);
+  // The MP3 is encoded on its own thread while the render runs; when its
+  // encoder cannot start it is made after the render instead.
+  std::unique_ptr<ConcurrentMp3Encoder> mp3;
+  if (request_.format == kFormatMp3 || request_.format == kFormatMp3AndWma) {
+    mp3 = std::make_unique<ConcurrentMp3Encoder>(request_.targetPath, wave.Path(), Texts(), request_.bitrate,
+                                                 kMp3SampleRate);
+    if (!mp3->Start()) mp3.reset();
+  }
+  framesWritten_ = 0;
+  concurrentMp3_ = mp3.get();
   RenderOutcome outcome = RenderToWave(*source, render, runState, *this);
+  concurrentMp3_ = nullptr;
+  if (outcome != RenderOutcome::Rendered) mp3.reset();
   if (outcome == RenderOutcome::SignalMissing && context.messages) {
     context.messages->ShowErrorMessage(settings::msg::kErrorNoSignalSound, settings::Delivery::Post);
   }
@@ -79,7 +92,7 @@ uint32_t CExportThread::RenderAndEncode() {
     return WM_EXPORT_CANCELLED;
   }
 
-  EncodeResult result = Encode(wave.Path());
+  EncodeResult result = Encode(wave.Path(), mp3.get());
   if (result == EncodeResult::Done && request_.format == kFormatWav && !wave.Commit()) {
     result = EncodeResult::Failed;
   }
@@ -93,9 +106,14 @@ uint32_t CExportThread::RenderAndEncode() {
   return WM_EXPORT_FAILED;
 }  // the temporary wave is removed here unless it became the WAV result
 
-CExportThread::EncodeResult CExportThread::Encode(const std::string& wave) {
+EncodeTexts CExportThread::Texts() const {
   const ExportContext& context = request_.context;
-  const EncodeTexts texts{context.songTitle, context.serviceAddress, context.userId, kProductName};
+  return {context.songTitle, context.serviceAddress, context.userId, kProductName};
+}
+
+CExportThread::EncodeResult CExportThread::Encode(const std::string& wave, ConcurrentMp3Encoder* concurrentMp3) {
+  const ExportContext& context = request_.context;
+  const EncodeTexts texts = Texts();
   std::atomic<int>& runState = request_.RunStateValue();
   // A step is skipped once cancel was asked; a failed or skipped step marks
   // the run cancelled-or-failed and the rest are skipped too.
@@ -105,7 +123,8 @@ CExportThread::EncodeResult CExportThread::Encode(const std::string& wave) {
     if (!EncoderStepAllowed()) {
       result = EncodeResult::Skipped;
     } else if (!encode()) {
-      result = EncodeResult::Failed;
+      // An encoder that gave up because cancel was asked meanwhile was skipped.
+      result = EncoderStepAllowed() ? EncodeResult::Failed : EncodeResult::Skipped;
     }
     if (result != EncodeResult::Done) runState.store(kRunCancelledOrFailed);
   };
@@ -113,6 +132,7 @@ CExportThread::EncodeResult CExportThread::Encode(const std::string& wave) {
     step([&] {
       SetText("(2/3)...");
       encoderProgressShown_ = request_.showProgress;
+      if (concurrentMp3 != nullptr) return concurrentMp3->Finish(framesWritten_, runState, this);
       return WaveTomp3(target, wave, texts, request_.bitrate, kMp3SampleRate, this);
     });
   };
@@ -161,6 +181,11 @@ void CExportThread::Finish(uint32_t message) {
 void CExportThread::SetText(const std::string& text) { request_.SetText(text); }
 
 void CExportThread::SetProgress(long long position, long long range) { request_.SetProgress(position, range); }
+
+void CExportThread::OnFramesWritten(std::uint64_t totalFrames) {
+  framesWritten_ = totalFrames;
+  if (concurrentMp3_ != nullptr) concurrentMp3_->FramesWritten(totalFrames);
+}
 
 void CExportThread::OnEncodeProgress(uint64_t done, uint64_t total) {
   if (encoderProgressShown_) request_.SetProgress(static_cast<long long>(done), static_cast<long long>(total));

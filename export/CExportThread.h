@@ -7,15 +7,18 @@
 // cancel button writes it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "export/EncodeProgress.h"
+#include "export/EncodeTexts.h"
 #include "export/RenderSource.h"
 #include "platform/WorkerThread.h"
 
 namespace exporting {
 
 class CExportUISkeleton;
+class ConcurrentMp3Encoder;
 
 class CExportThread : private RenderObserver, private EncodeProgress {
  public:
@@ -37,18 +40,23 @@ class CExportThread : private RenderObserver, private EncodeProgress {
   uint32_t RenderAndEncode();
   // The encode steps of one format; false when one failed or was skipped.
   enum class EncodeResult { Done, Failed, Skipped, UnknownFormat };
-  EncodeResult Encode(const std::string& wave);
+  // `mp3`: the MP3 encoded beside the render, or null to encode it now.
+  EncodeResult Encode(const std::string& wave, ConcurrentMp3Encoder* mp3);
   bool EncoderStepAllowed() const;
+  EncodeTexts Texts() const;
   void Finish(uint32_t message);
 
   // RenderObserver
   void SetText(const std::string& text) override;
   void SetProgress(long long position, long long range) override;
+  void OnFramesWritten(std::uint64_t totalFrames) override;
   // EncodeProgress
   void OnEncodeProgress(uint64_t done, uint64_t total) override;
 
   CExportUISkeleton& request_;
   bool encoderProgressShown_ = true;
+  ConcurrentMp3Encoder* concurrentMp3_ = nullptr;  // during the render
+  std::uint64_t framesWritten_ = 0;
   platform::WorkerThread thread_{"export"};
 };
 

@@ -52,7 +52,25 @@ class ExportSystem {
   sound::ChannelGroup* master_ = nullptr;
 };
 
-bool PlaySignal(sound::System& system, const std::string& path) {
+// Counts the frames each update adds to the wave file and tells the observer.
+class FramesWritten {
+ public:
+  explicit FramesWritten(RenderObserver& observer) : observer_(observer) {}
+  sound::Result Update(sound::System& system) {
+    const sound::Result result = system.update();
+    if (result == sound::Result::Ok) {
+      total_ += sound::kDefaultBlockFrames;
+      observer_.OnFramesWritten(total_);
+    }
+    return result;
+  }
+
+ private:
+  RenderObserver& observer_;
+  std::uint64_t total_ = 0;
+};
+
+bool PlaySignal(sound::System& system, const std::string& path, FramesWritten& written) {
   sound::Sound* signal = nullptr;
   if (system.createSound(path.c_str(), sound::kModeSoftware | sound::kModeAccurateTime | sound::kModeUnicode,
                          nullptr, &signal) != sound::Result::Ok) {
@@ -64,7 +82,7 @@ bool PlaySignal(sound::System& system, const std::string& path) {
   for (int step = 0; ok && step < kMaxSignalSteps; ++step) {
     bool playing = false;
     if (channel->isPlaying(&playing) != sound::Result::Ok || !playing) break;
-    ok = system.update() == sound::Result::Ok;
+    ok = written.Update(system) == sound::Result::Ok;
   }
   (void)signal->release();
   return ok;
@@ -108,7 +126,10 @@ RenderOutcome RenderToWave(RenderSource& source, const RenderRequest& request, s
         !source.ApplyMasterPreset(system, master)) {
       return fail(RenderOutcome::Failed);
     }
-    if (!request.signalPath.empty() && !PlaySignal(system, request.signalPath)) return fail(RenderOutcome::Failed);
+    FramesWritten written(observer);
+    if (!request.signalPath.empty() && !PlaySignal(system, request.signalPath, written)) {
+      return fail(RenderOutcome::Failed);
+    }
 
     int renderLength = plan.renderLengthMs;
     if (plan.fadeLengthMs <= 0) renderLength += kTailMs;
@@ -137,11 +158,11 @@ RenderOutcome RenderToWave(RenderSource& source, const RenderRequest& request, s
         source.StartBlock(order[next], system);
         ++next;
       }
-      if (system.update() != sound::Result::Ok) return fail(RenderOutcome::Failed);
+      if (written.Update(system) != sound::Result::Ok) return fail(RenderOutcome::Failed);
       observer.SetProgress(t + kRenderStepMs, renderLength);
     }
     (void)master.stop();
-    (void)system.update();
+    (void)written.Update(system);
     source.ReleaseRendered();
   }  // the export system closes the wave file here
   if (cancelled) {

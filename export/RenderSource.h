@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class RenderObserver {
   virtual ~RenderObserver() = default;
   virtual void SetText(const std::string& text) = 0;
   virtual void SetProgress(long long position, long long range) = 0;
+  // The wave file holds `totalFrames` frames of mix so far (after every
+  // block, the signal sound's included); an encoder may read up to there.
+  virtual void OnFramesWritten(std::uint64_t totalFrames) { (void)totalFrames; }
 };
 
 class RenderSource {

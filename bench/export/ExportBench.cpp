@@ -4,7 +4,9 @@
 //   (decode ahead included). Peers: ffmpeg's adelay+amix of every block
 //   instance, and its best form (one looped input per track, then amix).
 // - RenderMp3/<parts>/<tracks>: the same render and MP3 at 128 kbit/s end
-//   to end; peer: ffmpeg's best form encoding with libmp3lame at 128k.
+//   to end, the encoder reading the wave as the render writes it (as the
+//   export does); peer: ffmpeg's best form encoding with libmp3lame at 128k.
+//   render_then_encode_s is the same work one after the other.
 // Reported as x real time and as ratios to the peers (the machine is shared,
 // so absolute times say little).
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ConcurrentMp3Encoder.h"
 #include "export/EncodeTexts.h"
 #include "export/OfflineRender.h"
 #include "export/SoundBlockSource.h"
@@ -40,6 +43,12 @@ class QuietObserver : public RenderObserver {
  public:
   void SetText(const std::string&) override {}
   void SetProgress(long long, long long) override {}
+  void OnFramesWritten(std::uint64_t frames) override {
+    this->frames = frames;
+    if (mp3 != nullptr) mp3->FramesWritten(frames);
+  }
+  exporting::ConcurrentMp3Encoder* mp3 = nullptr;
+  std::uint64_t frames = 0;
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -139,7 +148,7 @@ struct Rendered {
   double songSeconds = 0;
 };
 
-Rendered RenderSong(int parts, int tracks, const std::string& wave) {
+Rendered RenderSong(int parts, int tracks, const std::string& wave, QuietObserver& observer) {
   std::vector<exporting::SoundBlock> blocks;
   std::vector<sound::SharedBytes> sounds;
   for (int track = 0; track < tracks; ++track) sounds.push_back(ReadBytes(TrackFile(track)));
@@ -156,7 +165,6 @@ Rendered RenderSong(int parts, int tracks, const std::string& wave) {
   const auto started = Clock::now();
   exporting::SoundBlockSource source(std::move(blocks), plan, exporting::DecodeAhead::Yes);
   std::atomic<int> runState{exporting::kRunStarted};
-  QuietObserver observer;
   const bool ok = exporting::RenderToWave(source, {wave, ""}, runState, observer) == exporting::RenderOutcome::Rendered;
   Rendered result;
   result.seconds = ok ? Seconds(started) : -1;
@@ -170,7 +178,8 @@ void RenderWav(benchmark::State& state) {
   for (auto _ : state) {
     const double best = FfmpegBestForm(parts, tracks, (Folder() / "ffmpeg_best.wav").string(), false);
     const double every = FfmpegEveryInstance(parts, tracks);
-    const Rendered render = RenderSong(parts, tracks, wave);
+    QuietObserver observer;
+    const Rendered render = RenderSong(parts, tracks, wave, observer);
     state.SetIterationTime(render.seconds);
     state.counters["render_s"] = render.seconds;
     state.counters["x_realtime"] = render.songSeconds / render.seconds;
@@ -187,17 +196,32 @@ void RenderMp3(benchmark::State& state) {
   const std::string mp3 = (Folder() / "render.mp3").string();
   for (auto _ : state) {
     const double peer = FfmpegBestForm(parts, tracks, (Folder() / "ffmpeg_best.mp3").string(), true);
-    const auto started = Clock::now();
-    const Rendered render = RenderSong(parts, tracks, wave);
-    const bool encoded = exporting::WaveTomp3(mp3, wave, {"Bench", "http://127.0.0.1/", "bench", "RiffBox"}, 128,
-                                              44100, nullptr);
-    const double total = encoded && render.seconds > 0 ? Seconds(started) : -1;
-    state.SetIterationTime(total);
-    state.counters["total_s"] = total;
-    state.counters["render_s"] = render.seconds;
-    state.counters["x_realtime"] = render.songSeconds / total;
-    state.counters["ffmpeg_best_mp3_s"] = peer;
-    if (peer > 0) state.counters["x_faster_than_best"] = peer / total;
+    const exporting::EncodeTexts texts{"Bench", "http://127.0.0.1/", "bench", "RiffBox"};
+    // The export's form: the encoder reads the wave as the render writes it.
+    auto started = Clock::now();
+    {
+      exporting::ConcurrentMp3Encoder encoder(mp3, wave, texts, 128, 44100);
+      QuietObserver observer;
+      observer.mp3 = encoder.Start() ? &encoder : nullptr;
+      const Rendered render = RenderSong(parts, tracks, wave, observer);
+      std::atomic<int> runState{exporting::kRunStarted};
+      const bool encoded = observer.mp3 != nullptr && render.seconds > 0 &&
+                           encoder.Finish(observer.frames, runState, nullptr);
+      const double total = encoded ? Seconds(started) : -1;
+      state.SetIterationTime(total);
+      state.counters["total_s"] = total;
+      state.counters["render_s"] = render.seconds;
+      state.counters["x_realtime"] = render.songSeconds / total;
+      state.counters["ffmpeg_best_mp3_s"] = peer;
+      if (peer > 0) state.counters["x_faster_than_best"] = peer / total;
+    }
+    // Render, then encode: what the overlap saves.
+    started = Clock::now();
+    QuietObserver observer;
+    const Rendered render = RenderSong(parts, tracks, wave, observer);
+    const bool encoded = render.seconds > 0 && exporting::WaveTomp3(mp3, wave, texts, 128, 44100, nullptr);
+    const double serial = encoded ? Seconds(started) : -1;
+    state.counters["render_then_encode_s"] = serial;
   }
 }
 
