@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Probe.h"
+#include "engine/BlockPlayback.h"
 #include "SongExportFixture.h"
 #include "export/CExportUISkeleton.h"
 #include "export/EngineRenderSource.h"
@@ -104,6 +105,23 @@ TEST_F(EngineRenderTest, TheMasterVolumesScaleTheMixAndAWholeSongOfNothingFails)
   ASSERT_TRUE(LoadSong(CutSong(StartingSongText(kSong), 3, 0, 2)));  // every block off
   EXPECT_EQ(Render(dir.File("none.wav")), RenderOutcome::Failed);
   EXPECT_FALSE(std::filesystem::exists(dir.File("none.wav")));
+}
+
+TEST_F(EngineRenderTest, ARenderStartedWhileBlocksLoadWaitsForThem) {
+  ASSERT_EQ(Engine().LoadSongText(Song()), song::SongLoadStatus::Loaded);
+  int loading = 0;
+  for (const auto& track : Engine().Song().tracks)
+    for (const auto& item : track->Items())
+      if (auto* block = engine::BlockPlayback::Of(*item))
+        loading += block->State() == static_cast<int>(services::SoundLoadState::Requested) ? 1 : 0;
+  ASSERT_GT(loading, 0) << "the downloads are still under way";
+
+  const std::string wave = dir.File("render.wav");
+  ASSERT_EQ(Render(wave), RenderOutcome::Rendered);
+  const export_test::WaveSamples out = export_test::ReadWave(wave);
+  EXPECT_EQ(out.Frames(), RenderFrames(kPickupMs, 3 * kPartMs + kTailMs));
+  for (int part = 0; part < 3; ++part)
+    EXPECT_GT(out.Rms(part * kPartMs - kPickupMs + 500, (part + 1) * kPartMs - kPickupMs - 500), 0.01) << part;
 }
 
 class ExportDialog : public CExportUISkeleton {
