@@ -45,9 +45,12 @@ bool IsSafeCacheName(const std::string& name) {
 // One HTTP connection kept open across the items of a queue run.
 class CDownloadThread::Connection {
  public:
-  Connection(const ServiceEndpoint& endpoint, const Config& config) : endpoint_(endpoint) {
+  Connection(const ServiceEndpoint& endpoint, const Config& config, const std::atomic<bool>& stopping)
+      : endpoint_(endpoint) {
     if (curl_) {
       curl_.SetTimeouts(config.connectTimeoutMs, config.totalTimeoutMs);
+      // Shutdown must not wait for a stalled transfer's time-out.
+      curl_.AbortWhen(&stopping);
       curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, headers_.get());
     }
   }
@@ -171,7 +174,7 @@ void CDownloadThread::Report(const std::string& extra, int code, int state) {
 }
 
 void CDownloadThread::RunQueue() {
-  Connection soundConnection(config_.soundServer, config_);
+  Connection soundConnection(config_.soundServer, config_, stopping_);
   while (true) {
     Item item;
     {
@@ -203,9 +206,10 @@ bool CDownloadThread::Fetch(const Item& item, Connection& soundConnection) {
   if (item.kind == Kind::SoundPackage) {
     result = soundConnection.Get(path);
   } else {
-    Connection recordConnection(config_.recordServer, config_);
+    Connection recordConnection(config_.recordServer, config_, stopping_);
     result = recordConnection.Get(path);
   }
+  if (result.code == CURLE_ABORTED_BY_CALLBACK) return false;  // shutting down: nobody to tell
   if (result.code == CURLE_PARTIAL_FILE) return true;  // short body: nothing written
   if (result.code != CURLE_OK) {
     Report(path, 1010, 5000);

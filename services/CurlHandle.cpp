@@ -10,6 +10,10 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
+int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -38,6 +42,12 @@ void CurlHandle::SetTimeouts(long connectMs, long totalMs) {
 void CurlHandle::CollectBody(std::string* body) {
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendToString);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, body);
+}
+
+void CurlHandle::AbortWhen(const std::atomic<bool>* flag) {
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(flag));
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
 }
 
 CurlHeaders::CurlHeaders(std::initializer_list<std::string> lines) {

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <string>
 
@@ -22,6 +23,9 @@ class CurlHandle {
   void SetTimeouts(long connectMs, long totalMs);
   // Appends the response body to *body.
   void CollectBody(std::string* body);
+  // Ends any transfer (within about a second, even a silent one) once *flag
+  // is set; the flag must outlive the handle's transfers.
+  void AbortWhen(const std::atomic<bool>* flag);
 
  private:
   CURL* handle_;

@@ -212,6 +212,27 @@ TEST_F(DownloadTest, CancelledAndClearedRequestsAreNeverHandedOver) {
   EXPECT_EQ(late.LoadState(), SoundLoadState::NotAvailable);
 }
 
+TEST_F(DownloadTest, StopEndsATransferFromASilentServerAtOnce) {
+  testing_support::RawServer silent("", 30000);
+  CDownloadThread::Config config = Config(silent.port());
+  config.totalTimeoutMs = 60000;
+  CDownloadThread downloads(config);
+  ASSERT_TRUE(downloads.Start());
+  FakeSound sound(kName);
+  downloads.RequestSound(&sound);
+  const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (silent.lastHead().empty() && std::chrono::steady_clock::now() < asked)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(silent.lastHead().empty()) << "the request reached the server";
+
+  const auto stopped = std::chrono::steady_clock::now();
+  downloads.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3))
+      << "shutdown does not wait for the transfer's time-out";
+  EXPECT_TRUE(reporter_.shown.empty()) << "an ended transfer at shutdown is no service error";
+  EXPECT_NE(sound.LoadState(), SoundLoadState::Loaded);
+}
+
 TEST(SoundCache, TrimDeletesLeastRecentlyUsedUntilBelowTheMinimum) {
   testing_support::TempDir dir;
   // Five files of 100 bytes, used at t = 1000 .. 5000.

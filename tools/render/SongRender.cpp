@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -275,11 +274,7 @@ int RunSongRender(const RenderRun& run) {
     if (serviceFailures.Failed() || stalled || !loaded) {
       Error(errors, "cannot fetch the song's sounds from the service at " + serviceText + ": " +
                         (serviceFailures.Failed() ? serviceFailures.Describe() : "it stopped answering"));
-      // The download in flight would hold the engine's shutdown until its
-      // own time-out; nothing is written yet, so leave at once.
-      std::fflush(errors);
-      folders.Remove();
-      std::_Exit(kExitService);
+      return kExitService;  // the engine's shutdown ends the transfer in flight
     }
     int missing = 0;
     for (engine::BlockPlayback* block : blocks) missing += block->IsReady() ? 0 : 1;
