@@ -85,10 +85,12 @@ bool Voice::FillOne() {
   chunk->frames = got;
   chunk->endOfStream = producerAtEnd_;
   filled_.Push(chunk);  // cannot fail: the pool and the queue have the same size
-  // Primed and waiting to start: the decoder's state goes until the mixer
-  // asks for more (a voice for every block of a song would hold it all).
-  if (!started_.load(std::memory_order_acquire) && storage_.size() >= kPrimeChunks && free_.Peek() == nullptr)
-    reader_->Park();
+  // Primed and waiting to start, or at its end: the decoder's state goes
+  // until the voice reads again (a voice for every block of a song would
+  // hold it all).
+  const bool primed =
+      !started_.load(std::memory_order_acquire) && storage_.size() >= kPrimeChunks && free_.Peek() == nullptr;
+  if (primed || producerAtEnd_) reader_->Park();
   return true;
 }
 

@@ -64,13 +64,16 @@ TEST_P(ParkedVoice, WaitsWithTwoChunksAndNoDecoderThenPlaysOnSeamlessly) {
 
   std::vector<float> heard;
   std::vector<float> block(2 * 441);
+  bool decodedWhilePlaying = false;
   while (!voice.Ended() && heard.size() < expected.size() + block.size()) {
     const unsigned got = voice.ReadRealTime(block.data(), 441);
     heard.insert(heard.end(), block.begin(), block.begin() + 2 * got);
     while (voice.FillOne()) {
     }
+    decodedWhilePlaying |= !watched->Parked();
   }
-  EXPECT_FALSE(watched->Parked());
+  EXPECT_TRUE(decodedWhilePlaying);
+  EXPECT_TRUE(watched->Parked()) << "a voice at its end holds no decoder";
   EXPECT_EQ(voice.ChunksMade(), 8u) << "a playing voice decodes a full pool ahead";
   ASSERT_EQ(heard.size(), expected.size());
   float worst = 0;
