@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-#include <system_error>
+#include "contentgen/DatabaseFileBuilder.h"
+
 
 namespace contentgen {
 
@@ -82,17 +82,7 @@ const std::vector<LyricEntry>& Lyrics() {
 }
 
 bool WriteLyricsLibrary(const std::filesystem::path& file, std::string* error) {
-  const std::filesystem::path temp = file.string() + ".building";
-  std::error_code ec;
-  std::filesystem::remove(temp, ec);
-  {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open(temp.c_str(), &raw) != SQLITE_OK) {
-      if (error) *error = "cannot create " + temp.string();
-      sqlite3_close(raw);
-      return false;
-    }
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  return BuildDatabaseFile(file, [error](sqlite3* raw) {
     const char* schema =
         "CREATE TABLE lyric_categories (id INTEGER PRIMARY KEY, language INTEGER, name TEXT, sortnum "
         "INTEGER);"
@@ -136,10 +126,8 @@ bool WriteLyricsLibrary(const std::filesystem::path& file, std::string* error) {
         return false;
       }
     }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec && error) *error = "cannot rename " + temp.string() + ": " + ec.message();
-  return !ec;
+    return true;
+  }, error);
 }
 
 }  // namespace contentgen

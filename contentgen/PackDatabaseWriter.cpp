@@ -5,15 +5,14 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <system_error>
 
 #include "content/ContentSchema.h"
+#include "contentgen/DatabaseFileBuilder.h"
 
 namespace contentgen {
 
 namespace {
 
-using Db = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
@@ -92,17 +91,7 @@ bool InsertRow(sqlite3* db, StatementCache& cache, const std::string& table, con
 
 bool WritePackDatabase(const TableRows& rows, DatabaseKind kind, const std::filesystem::path& path,
                        std::string* error) {
-  const std::filesystem::path temp = path.string() + ".building";
-  std::error_code ec;
-  std::filesystem::remove(temp, ec);
-  {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open(temp.c_str(), &raw) != SQLITE_OK) {
-      if (error) *error = "cannot create " + temp.string();
-      sqlite3_close(raw);
-      return false;
-    }
-    Db db(raw, sqlite3_close);
+  return BuildDatabaseFile(path, [&](sqlite3* raw) {
     const std::string schema =
         kind == DatabaseKind::Content ? content::ContentSchemaSql() : content::EventSchemaSql();
     StatementCache cache;
@@ -126,15 +115,8 @@ bool WritePackDatabase(const TableRows& rows, DatabaseKind kind, const std::file
         if (!InsertRow(raw, cache, table, row, error)) return false;
       }
     }
-    if (!Exec(raw, "COMMIT", error)) return false;
-    cache.clear();
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    if (error) *error = "cannot rename " + temp.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
+    return Exec(raw, "COMMIT", error);
+  }, error);
 }
 
 }  // namespace contentgen

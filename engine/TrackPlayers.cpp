@@ -123,22 +123,7 @@ void TrackPlayers::LoadBlock(BlockPlayback& block, std::shared_ptr<const std::st
       path = TakePath(block);
       queueTake = path.empty();
     }
-    if (!queueTake) {
-      block.sound = CreateSound(*system_, block, path);
-      if (block.sound == nullptr) {
-        block.SetLoadState(services::SoundLoadState::NotAvailable);
-        return;
-      }
-      if (!Ok(system_->playSound(sound::ChannelIndex::Free, block.sound, true, &block.channel))) {
-        block.channel = nullptr;
-        block.SetLoadState(services::SoundLoadState::NotAvailable);
-        return;
-      }
-      Arm(block, *block.channel);
-      block.SetLoadState(services::SoundLoadState::Loaded);
-      BuildEffectChain(block);
-      AttachEffectChain(block, nullptr, BlockLock::AlreadyHeld);
-    }
+    if (!queueTake) ArmNewSound(block, path);
   }
   // A take in neither the record folder nor the cache comes from the server.
   if (queueTake) QueueDownload(block);
@@ -148,7 +133,11 @@ void TrackPlayers::LoadBlockFromFile(BlockPlayback& block, const std::string& pa
   if (system_ == nullptr) return;
   FreeBlock(block, KeepState::Yes);
   std::lock_guard lock(block.Item().lock);
-  block.sound = CreateSound(*system_, block, path);
+  ArmNewSound(block, path);
+}
+
+void TrackPlayers::ArmNewSound(BlockPlayback& block, const std::string& filePath) {
+  block.sound = CreateSound(*system_, block, filePath);
   if (block.sound == nullptr ||
       !Ok(system_->playSound(sound::ChannelIndex::Free, block.sound, true, &block.channel))) {
     block.channel = nullptr;

@@ -106,6 +106,9 @@ class TrackPlayers {
   sound::Sound* CreateSound(sound::System& system, BlockPlayback& block, const std::string& filePath);
   std::vector<sound::Dsp*> CreateEffectUnits(int presetId, sound::System& system);
   void Arm(BlockPlayback& block, sound::Channel& channel);
+  // Block lock held: the block's bytes (or the file) as a sound on a paused,
+  // armed channel with its effect chain, and load state 2; state 0 on failure.
+  void ArmNewSound(BlockPlayback& block, const std::string& filePath);
   std::string TakePath(const BlockPlayback& block) const;
 
   CMainSyncThread& sync_;

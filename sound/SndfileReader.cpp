@@ -117,12 +117,7 @@ Result SndfileReader::OpenMemory(const std::uint8_t* data, std::size_t size,
     size = OggDataEnd(data + size - scan, scan, size);
   }
   reader->memory_ = MemoryView{data, static_cast<std::int64_t>(size), 0};
-  SF_INFO info{};
-  SNDFILE* file = reader->OpenAgain(info);
-  if (file == nullptr) return Result::Format;
-  const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
-  if (result == Result::Ok) out = std::move(reader);
-  return result;
+  return Finish(std::move(reader), out);
 }
 
 Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique_ptr<SndfileReader>& out) {
@@ -137,12 +132,7 @@ Result SndfileReader::OpenSource(std::shared_ptr<ByteSource> source, std::unique
     if (reader->source_->ReadAt(size - scan, tail.data(), scan) == scan) size = OggDataEnd(tail.data(), scan, size);
   }
   reader->sourceView_ = SourceView{reader->source_.get(), static_cast<std::int64_t>(size), 0};
-  SF_INFO info{};
-  SNDFILE* file = reader->OpenAgain(info);
-  if (file == nullptr) return Result::Format;
-  const Result result = reader->Adopt(file, info.format, info.channels, info.samplerate, info.frames);
-  if (result == Result::Ok) out = std::move(reader);
-  return result;
+  return Finish(std::move(reader), out);
 }
 
 Result SndfileReader::OpenFile(const std::string& path, std::unique_ptr<SndfileReader>& out) {
@@ -151,6 +141,10 @@ Result SndfileReader::OpenFile(const std::string& path, std::unique_ptr<SndfileR
   std::fclose(probe);
   std::unique_ptr<SndfileReader> reader(new SndfileReader());
   reader->path_ = path;
+  return Finish(std::move(reader), out);
+}
+
+Result SndfileReader::Finish(std::unique_ptr<SndfileReader> reader, std::unique_ptr<SndfileReader>& out) {
   SF_INFO info{};
   SNDFILE* file = reader->OpenAgain(info);
   if (file == nullptr) return Result::Format;

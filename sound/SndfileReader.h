@@ -50,6 +50,8 @@ class SndfileReader final : public SampleReader {
 
  private:
   SndfileReader() = default;
+  // Opens a reader whose bytes, source or path is set, into `out`.
+  static Result Finish(std::unique_ptr<SndfileReader> reader, std::unique_ptr<SndfileReader>& out);
   Result Adopt(SNDFILE* file, int format, int channels, int sampleRate, std::int64_t frames);
   // Opens the reader's bytes or file again (or the first time).
   SNDFILE* OpenAgain(SF_INFO& info);

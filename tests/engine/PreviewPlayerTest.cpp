@@ -143,6 +143,16 @@ class PreviewPlayerTest : public ::testing::Test {
     player = std::make_unique<CPrePlayThread>(std::move(fetch), recorder.Sink());
     ASSERT_TRUE(player->Start(output));
   }
+  // The player busy fetching "first.rbf" from a fetcher held closed.
+  void StartBusyFetchingFirst(SlowFetcher& fetcher) {
+    fetcher.recorder = &recorder;
+    fetcher.plain = Tone(0.3);
+    fetcher.Close();
+    StartPlayer(fetcher.Function());
+    if (HasFatalFailure()) return;
+    player->RequestPreview("first.rbf", "", "");
+    while (player->FetchCount() < 1) std::this_thread::sleep_for(1ms);
+  }
   void WaitIdle() {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while ((player->IsBusy() || player->HasPending()) && std::chrono::steady_clock::now() < deadline)
@@ -205,12 +215,7 @@ TEST_F(PreviewPlayerTest, VolumeScalesThePreview) {
 
 TEST_F(PreviewPlayerTest, OnlyTheLatestRequestWaitingBehindAFetchIsServed) {
   SlowFetcher fetcher;
-  fetcher.recorder = &recorder;
-  fetcher.plain = Tone(0.3);
-  fetcher.Close();
-  StartPlayer(fetcher.Function());
-  player->RequestPreview("first.rbf", "", "");
-  while (player->FetchCount() < 1) std::this_thread::sleep_for(1ms);
+  StartBusyFetchingFirst(fetcher);
   player->RequestPreview("second.rbf", "", "");
   player->RequestPreview("third.rbf", "", "");
   player->RequestPreview("", "", "");  // an empty name asks for nothing
@@ -223,12 +228,7 @@ TEST_F(PreviewPlayerTest, OnlyTheLatestRequestWaitingBehindAFetchIsServed) {
 
 TEST_F(PreviewPlayerTest, CancelWhileFetchingStopsWithoutPlayingAndTheNextRequestStillPlays) {
   SlowFetcher fetcher;
-  fetcher.recorder = &recorder;
-  fetcher.plain = Tone(0.3);
-  fetcher.Close();
-  StartPlayer(fetcher.Function());
-  player->RequestPreview("first.rbf", "", "");
-  while (player->FetchCount() < 1) std::this_thread::sleep_for(1ms);
+  StartBusyFetchingFirst(fetcher);
   // What a UI preview command does while the first package still loads.
   player->CancelPreview();
   ASSERT_TRUE(recorder.WaitForState(static_cast<int>(PreviewState::Stopped)));
@@ -248,12 +248,7 @@ TEST_F(PreviewPlayerTest, CancelDuringTheFetchOfAQueuedRequestServesTheOneAfterI
   // Cancel then request while busy (the order the UI uses): the request that
   // follows the cancel is served once the cancelled fetch returns.
   SlowFetcher fetcher;
-  fetcher.recorder = &recorder;
-  fetcher.plain = Tone(0.3);
-  fetcher.Close();
-  StartPlayer(fetcher.Function());
-  player->RequestPreview("first.rbf", "", "");
-  while (player->FetchCount() < 1) std::this_thread::sleep_for(1ms);
+  StartBusyFetchingFirst(fetcher);
   player->CancelPreview();
   player->RequestPreview("second.rbf", "", "");
   fetcher.Open();
