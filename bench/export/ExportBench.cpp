@@ -10,8 +10,6 @@
 // Reported as x real time and as ratios to the peers (the machine is shared,
 // so absolute times say little).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,9 +25,9 @@
 #include "export/SoundBlockSource.h"
 #include "export/WaveToSndfile.h"
 #include "export/WaveTomp3.h"
+#include "platform/Process.h"
 #include "sound/Types.h"
 
-extern "C" char** environ;
 
 namespace {
 
@@ -98,16 +96,10 @@ sound::SharedBytes ReadBytes(const std::string& path) {
                                                            std::istreambuf_iterator<char>());
 }
 
-double RunFfmpeg(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+double RunFfmpeg(const std::vector<std::string>& args) {
   const auto started = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const auto result = platform::RunProcess(args);
+  if (!result || result->exitCode != 0) return -1;
   return Seconds(started);
 }
 

@@ -10,8 +10,6 @@
 //   to ffmpeg's adelay+amix of the same files (skipped without ffmpeg).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
 #include "sound/MixCommand.h"
 #include "sound/Mixer.h"
 #include "sound/SndfileReader.h"
@@ -252,8 +251,6 @@ double DecodeAllSeconds() {
   return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
-extern "C" char** environ;
-
 // ffmpeg mixing the same 128 block instances: each input delayed to its
 // part's start, all summed into one WAV. Seconds, or -1 when ffmpeg is missing.
 double FfmpegPeerSeconds(const std::filesystem::path& folder) {
@@ -275,15 +272,9 @@ double FfmpegPeerSeconds(const std::filesystem::path& folder) {
   args.push_back("-filter_complex");
   args.push_back(filter);
   args.push_back((folder / "ffmpeg_song.wav").string());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   const auto started = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const auto result = platform::RunProcess(args);
+  if (!result || result->exitCode != 0) return -1;
   return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
