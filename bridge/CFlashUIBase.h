@@ -23,6 +23,7 @@
 namespace settings {
 class MessageReporter;
 }
+class CEngineMain;
 
 class CFlashUIBase {
  public:
@@ -38,11 +39,15 @@ class CFlashUIBase {
   void SetEngine(bridge::EngineAccess* engine) { engine_ = engine; }
   void SetMessages(const settings::MessageReporter* messages) { messages_ = messages; }
   void SetViewKind(bridge::ViewKind kind) { viewKind_ = kind; }
+  // The application core the command families act on (not owned; null in a
+  // view without a core: commands that need it do nothing).
+  void SetCore(CEngineMain* core) { core_ = core; }
 
   CFlashObjectSkeleton* view() const { return view_; }
   bridge::EngineAccess* engine() const { return engine_; }
   const settings::MessageReporter* messages() const { return messages_; }
   bridge::ViewKind viewKind() const { return viewKind_; }
+  CEngineMain* core() const { return core_; }
   bool isPopup() const { return viewKind_ != bridge::ViewKind::kMain; }
 
   // Entry point for one request text from the view. Decoding failures show
@@ -64,6 +69,7 @@ class CFlashUIBase {
   std::recursive_mutex lock_;
   CFlashObjectSkeleton* view_ = nullptr;
   bridge::EngineAccess* engine_ = nullptr;
+  CEngineMain* core_ = nullptr;
   const settings::MessageReporter* messages_ = nullptr;
   bridge::ViewKind viewKind_ = bridge::ViewKind::kMain;
 };
