@@ -228,3 +228,38 @@ TEST(PackageSkinTest, FolderModeReadsLooseFilesNamedAfterTheSiteCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cut or scrambled table never reads outside its bytes (ASan watches) and
+// finds nothing it cannot hand out whole.
+TEST(ResourceTableTest, CutOrScrambledTablesStayInBounds) {
+  const std::string table = MakeTable({{"IP", 10000, "QLN"}, {"SHAPE", 4, "800,600,800,600,10,10,0,0"}});
+  ASSERT_TRUE(skin::ResourceTable(table).IsValid());
+  for (size_t length = 0; length < table.size(); ++length) {
+    const std::string cut = table.substr(0, length);
+    const skin::ResourceTable reader(cut);
+    for (const auto& [type, id] : {std::pair{"IP", 10000u}, std::pair{"SHAPE", 4u}}) {
+      if (const std::optional<std::string_view> found = reader.Find(type, id)) {
+        EXPECT_GE(found->data(), cut.data());
+        EXPECT_LE(found->data() + found->size(), cut.data() + cut.size());
+      }
+    }
+  }
+  uint32_t state = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string scrambled = table;
+    for (int flips = 0; flips < 3; ++flips) {
+      state = state * 1664525u + 1013904223u;
+      scrambled[(state >> 8) % 60] = static_cast<char>(state >> 24);  // header and entries
+    }
+    const skin::ResourceTable reader(scrambled);
+    for (const auto& [type, id] : {std::pair{"IP", 10000u}, std::pair{"SHAPE", 4u}}) {
+      if (const std::optional<std::string_view> found = reader.Find(type, id)) {
+        EXPECT_LE(found->data() + found->size(), scrambled.data() + scrambled.size());
+      }
+    }
+  }
+}
+
+}  // namespace
