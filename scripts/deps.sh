@@ -11,7 +11,7 @@ PACKAGES=(
   portaudio19-dev libsndfile1-dev libvorbis-dev libogg-dev libflac-dev
   libmp3lame-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm libebur128-dev
-  chromium xvfb fonts-noto-cjk
+  chromium xvfb fonts-noto-cjk xdg-utils libwebkit2gtk-4.1-dev
   ffmpeg
 )
 

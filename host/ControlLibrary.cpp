@@ -1,0 +1,37 @@
+#include "host/ControlLibrary.h"
+
+#include "platform/Folders.h"
+
+namespace host {
+
+bool ControlLibrary::Load(const std::string& programFolder, std::string* error) {
+  path_ = platform::JoinPath(programFolder, kControlLibraryName);
+  if (!platform::FileExists(path_)) {
+    if (error) *error = "The RiffBox control " + path_ + " is missing; reinstall RiffBox or run `make run`.";
+    return false;
+  }
+  if (!library_.Open(path_)) {
+    if (error) *error = "The RiffBox control " + path_ + " could not be loaded (" + library_.LastError() + ").";
+    return false;
+  }
+  factory_ = library_.FindFunction<std::remove_pointer_t<control::CreateRiffBoxCtrlFn>>(
+      control::kCreateRiffBoxCtrlSymbol);
+  if (!factory_) {
+    if (error) *error = "The RiffBox control " + path_ + " has no " + control::kCreateRiffBoxCtrlSymbol + " (" +
+                        library_.LastError() + ").";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<control::DRiffBox> ControlLibrary::Create(const control::ControlSite& site, std::string* error) {
+  if (!factory_) {
+    if (error) *error = "The RiffBox control is not loaded.";
+    return nullptr;
+  }
+  std::unique_ptr<control::DRiffBox> made(factory_(control::kRiffBoxCtrlClassId, &site));
+  if (!made && error) *error = "The RiffBox control " + path_ + " could not start its window.";
+  return made;
+}
+
+}  // namespace host
