@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Starts the program from a release build folder.
+# `make run`: the release build is done; the riffbox launcher beside the
+# program builds the content pack when missing, starts the reference
+# service and the program, and stops the service when the program ends.
 set -euo pipefail
 BUILD="$1"
-if [ ! -x "$BUILD/bin/RiffBoxUI" ]; then
-  echo "RiffBox: the program itself (RiffBoxUI) is not built yet; the libraries and tools are in $BUILD/bin."
-  exit 0
-fi
-exec "$BUILD/bin/RiffBoxUI" "${@:2}"
+exec "$BUILD/bin/riffbox" "${@:2}"
