@@ -152,7 +152,9 @@ TEST(HostWindowTest, WindowShowsTheShellPageAndItsCloseButtonOnlyAsks) {
   int closeRequests = 0;
   std::string loadedAddress;
   GtkHostWindow::Handlers handlers;
+  std::string dropped;
   handlers.closeRequested = [&] { ++closeRequests; };
+  handlers.fileDropped = [&](const std::string& path) { dropped = path; };
   handlers.pageLoaded = [&](const std::string& address) { loadedAddress = address; };
   GtkHostWindow window(std::move(handlers), 800, 600);
 
@@ -175,6 +177,16 @@ TEST(HostWindowTest, WindowShowsTheShellPageAndItsCloseButtonOnlyAsks) {
                                 "return s.frames.map(f => f.kind + ':' + f.id).join(',') + ' iframes:' +"
                                 "  document.querySelectorAll('iframe').length;");
   EXPECT_EQ(frames, "main:main iframes:1");
+  // The main movie inside it reached the program over its channel.
+  const auto movieState = RunInPage(window.WebView(),
+                                    "for (let i = 0; i < 200; ++i) {"
+                                    "  const doc = document.querySelector('iframe')?.contentDocument;"
+                                    "  const state = doc?.querySelector('#state')?.textContent;"
+                                    "  if (state === 'Connected') return state;"
+                                    "  await new Promise(r => setTimeout(r, 50));"
+                                    "}"
+                                    "return 'not connected';");
+  EXPECT_EQ(movieState, "Connected");
 
   const std::string screenshot = std::string(RIFFBOX_BINARY_DIR) + "/host-window.png";
   EXPECT_GT(ColoursInSnapshot(window.WebView(), screenshot), 4u) << "the window shows a blank page (" << screenshot << ")";
@@ -184,8 +196,9 @@ TEST(HostWindowTest, WindowShowsTheShellPageAndItsCloseButtonOnlyAsks) {
   EXPECT_EQ(closeRequests, 1);
   EXPECT_TRUE(gtk_widget_get_visible(window.Window())) << "the window closed without the control's consent";
 
-  // Another address's page goes to the user's browser, never into the window.
-  EXPECT_FALSE(window.OnNavigation("https://example.org/help"));
+  // A song file dropped on the view is handed over, not shown as a page.
+  EXPECT_FALSE(window.OnNavigation("file:///home/me/My%20Song.rbw"));
+  EXPECT_EQ(dropped, "/home/me/My Song.rbw");
   EXPECT_TRUE(window.OnNavigation(control.Url().substr(0, control.Url().find("/open")) + "/view/main/movie"));
 }
 
