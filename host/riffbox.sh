@@ -9,14 +9,16 @@
 # A second start while RiffBox runs only hands its request to the running one.
 #
 # Environment: RIFFBOX_CONTENT (pack folder, default <program>/content),
-# RIFFBOX_SERVICE_DATA (service data, default ~/.local/share/RiffBox/service).
+# RIFFBOX_SERVICE_DATA (service data, default ~/.local/share/RiffBox/service),
+# RIFFBOX_SERVICE_PORT (the port tried first, default 8080: the built-in one).
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
 CONFIG="$HERE/config.ini"
 PACK="${RIFFBOX_CONTENT:-$HERE/content}"
 DATA="${RIFFBOX_SERVICE_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/RiffBox/service}"
-DEFAULT_PORT=8080
+BUILT_IN_PORT=8080  # what the program uses when config.ini names no server
+DEFAULT_PORT="${RIFFBOX_SERVICE_PORT:-$BUILT_IN_PORT}"
 
 say() { echo "riffbox: $*" >&2; }
 
@@ -47,7 +49,9 @@ if [ ! -f "$PACK/pattern.dat" ]; then
     exit 1
   fi
   say "building the default content pack in $PACK (first start only)..."
-  if ! "$HERE/riffbox-contentgen" --out "$PACK" >/dev/null; then
+  # Databases, manifest and starting songs only: the service renders each
+  # sound package when it is first asked for.
+  if ! "$HERE/riffbox-contentgen" --out "$PACK" --no-prerender >/dev/null; then
     say "the content pack could not be built (see the messages above)."
     exit 1
   fi
@@ -128,7 +132,7 @@ if [ "$ours" = 1 ]; then
   elif [ "$status" != 0 ]; then
     exit 1
   fi
-  if [ "$service_port" = "$DEFAULT_PORT" ]; then
+  if [ "$service_port" = "$BUILT_IN_PORT" ]; then
     # The built-in servers are right: leave config.ini as shipped.
     if [ -n "$configured_host" ]; then
       for key in RIFFBOX_DB_URL RIFFBOX_PUMP_URL RIFFBOX_URL RIFFBOX_EXPORT_URL; do set_option "$key" ""; done
