@@ -17,14 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "host/BrowserHostView.h"
 #include "host/CRiffBoxUIApp.h"
 #include "host/CRiffBoxUIDlg.h"
+#include "host/ControlThread.h"
 #include "host/GtkHostWindow.h"
-#include "host/HostEdition.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -36,31 +35,6 @@ constexpr char kUsage[] =
     "  keys          LOADSLOT:n EXPORTSLOT:n SVC:site L:n A:n UL:options USERID: USERSEQ: USERNAME:\n"
     "                CK: WEBSESSION: EV: TRLOAD: SESSION: CODE: (as the service's pages pass them)\n"
     "Without a display the page opens in the default browser.\n";
-
-// What the GTK thread and the signal watcher may reach on the UI thread,
-// while it is there.
-struct UiThreadDoor {
-  std::mutex mutex;
-  platform::EventLoop* loop = nullptr;
-  host::CRiffBoxUIDlg* dialog = nullptr;
-
-  void Post(std::function<void(host::CRiffBoxUIDlg&)> work) {
-    std::lock_guard lock(mutex);
-    if (!loop || !dialog) return;
-    host::CRiffBoxUIDlg* target = dialog;
-    loop->PostTask([target, work = std::move(work)] { work(*target); });
-  }
-  void PostMessage(uint32_t message) {
-    std::lock_guard lock(mutex);
-    if (loop && dialog) loop->Post(dialog->HostWindow(), message);
-  }
-  void Open(platform::EventLoop* l, host::CRiffBoxUIDlg* d) {
-    std::lock_guard lock(mutex);
-    loop = l;
-    dialog = d;
-  }
-  void Close() { Open(nullptr, nullptr); }
-};
 
 // One "RiffBox: " line per sentence.
 void PrintLines(const std::string& text) {
@@ -96,7 +70,7 @@ bool OnPath(const char* program) {
 // Ctrl-C or a terminate request closes the program the way 11024 does.
 class SignalWatcher {
  public:
-  explicit SignalWatcher(UiThreadDoor& door) : door_(door) {
+  explicit SignalWatcher(host::ControlThread& control) : control_(control) {
     thread_ = std::thread([this] { Watch(); });
   }
   ~SignalWatcher() {
@@ -115,11 +89,11 @@ class SignalWatcher {
     while (!stop_) {
       if (sigtimedwait(&set, nullptr, &tick) < 0) continue;
       if (++received > 1) std::_Exit(130);  // asked twice: the user wants out now
-      door_.PostMessage(control::kHostCloseMessage);
+      control_.PostMessage(control::kHostCloseMessage);
     }
   }
 
-  UiThreadDoor& door_;
+  host::ControlThread& control_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -162,14 +136,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  UiThreadDoor door;
   std::unique_ptr<host::HostWindowView> view;
   host::GtkHostWindow* window = nullptr;
+  std::unique_ptr<host::ControlThread> control;
   if (windowed) {
     host::GtkHostWindow::Handlers handlers;
-    handlers.closeRequested = [&door] { door.Post([](host::CRiffBoxUIDlg& d) { d.OnCloseRequested(); }); };
-    handlers.fileDropped = [&door](const std::string& path) {
-      door.Post([path](host::CRiffBoxUIDlg& d) { d.OnDropFiles({path}); });
+    handlers.closeRequested = [&control] { control->Post([](host::CRiffBoxUIDlg& d) { d.OnCloseRequested(); }); };
+    handlers.fileDropped = [&control](const std::string& path) {
+      control->Post([path](host::CRiffBoxUIDlg& d) { d.OnDropFiles({path}); });
     };
     handlers.pageLoaded = [](const std::string&) {
       std::fputs("RiffBox: window ready\n", stdout);
@@ -184,46 +158,18 @@ int main(int argc, char** argv) {
                                                                : host::BrowserHostView::Mode::kPrintOnly);
   }
 
-  int exitCode = 0;
-  SignalWatcher watcher(door);
-  std::thread uiThread([&] {
-    platform::EventLoop loop;
-    host::CRiffBoxUIDlg dialog(loop, folders, app.CommandLine(), *view, [&loop] { loop.Quit(); });
-    door.Open(&loop, &dialog);
-
-    std::string error;
-    if (!dialog.CreateControl([&](const control::ControlSite& site) { return app.Library().Create(site, &error); })) {
-      view->ShowMessage(error);
-      exitCode = 1;
-    } else {
-      host::CPCommandLineInfo edition = app.CommandLine();
-      host::ApplyEditionRules(host::EditionOfFolder(folders.program), edition);
-      const std::string title = host::WindowTitleOf(edition.Value(host::CommandLineKey::kServiceSite));
-      std::string listenError;
-      if (!app.Instance().Listen(
-              [&view, title](const std::string& asked) {
-                if (asked != title) return false;
-                view->BringToFront();
-                return true;
-              },
-              [&loop, &dialog](uint32_t message) { loop.Post(dialog.HostWindow(), message); }, &listenError)) {
-        std::fprintf(stderr, "RiffBox: later starts cannot reach this window (%s).\n", listenError.c_str());
-      }
-      const host::InitOutcome outcome = dialog.OnInitDialog();
-      if (outcome == host::InitOutcome::kEmpty) {
-        view->ShowMessage("RiffBox could not start: " + dialog.Control()->LastError());
-      }
-      loop.Run();
-      app.Instance().StopListening();
-    }
-    door.Close();
-    dialog.DestroyControl();
-    view->Close();
+  control = std::make_unique<host::ControlThread>(app, *view, [window] {
     if (window) window->Quit();
   });
-
-  if (window) window->Run();
-  uiThread.join();
+  int exitCode = 0;
+  {
+    SignalWatcher watcher(*control);
+    control->Start();
+    if (window) window->Run();
+    control->Join();
+    exitCode = control->ExitCode();
+  }
+  control.reset();
   view.reset();
   return exitCode;
 }
