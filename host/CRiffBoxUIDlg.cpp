@@ -70,8 +70,10 @@ InitOutcome CRiffBoxUIDlg::OnInitDialog() {
   if (!control_->SetServiceSiteName(site)) return InitOutcome::kEmpty;
   view_.SetTitle(WindowTitleOf(site));
 
-  control_->SetFlashUIFile(platform::JoinPath(folders_.program, "RiffBox.swf"));
-  control_->SetFlashMsgFile(platform::JoinPath(folders_.program, "message.swf"));
+  // The movies are web pages here; a message movie placed beside the program
+  // replaces the skin's, one that is not there leaves the skin's in force.
+  control_->SetFlashUIFile(platform::JoinPath(folders_.program, "riffbox.html"));
+  control_->SetFlashMsgFile(platform::JoinPath(folders_.program, "message.html"));
 
   // Only a single character is a language or site-area number; anything
   // longer would be a malformed portal link and leaves the setting alone.
@@ -97,7 +99,7 @@ InitOutcome CRiffBoxUIDlg::OnInitDialog() {
   if (!partner) {
     const bool launcherLoggedIn = !commandLine_.Value(K::kWebSession).empty() &&
                                   control_->LauncherLogin(commandLine_.Value(K::kUserId), commandLine_.Value(K::kUserSeq));
-    if (!launcherLoggedIn && !control_->DoLogin(platform::JoinPath(folders_.program, "login.swf"))) {
+    if (!launcherLoggedIn && !control_->DoLogin(platform::JoinPath(folders_.program, "login.html"))) {
       closing_ = true;
       if (onClose_) onClose_();
       return InitOutcome::kLoginFailed;

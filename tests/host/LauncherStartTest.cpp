@@ -92,8 +92,8 @@ TEST(LauncherStartTest, KoreanStartWithWebSessionCallsTheControlInOrder) {
   const std::string p = launcher.Program();
   const std::vector<std::string> expected = {
       "SetServiceSiteName(QLN)",     // an empty SVC: is the Korean edition
-      "FlashUIFile=" + p + "/RiffBox.swf",
-      "FlashMsgFile=" + p + "/message.swf",
+      "FlashUIFile=" + p + "/riffbox.html",
+      "FlashMsgFile=" + p + "/message.html",
       "DoLoad()",
       "SetOption(01)",
       "SetWebSession(ws,)",
@@ -158,7 +158,7 @@ TEST(LauncherStartTest, FailuresStopTheSequenceWhereTheyHappen) {
     // No web session: the login movie is asked for; its failure closes the program.
     Launcher launcher("riffbox", {"LOADSLOT:1"}, ControlAnswers{.doLogin = false});
     EXPECT_EQ(launcher.Dialog().OnInitDialog(), InitOutcome::kLoginFailed);
-    EXPECT_EQ(launcher.Calls().back(), "DoLogin(" + launcher.Program() + "/login.swf)");
+    EXPECT_EQ(launcher.Calls().back(), "DoLogin(" + launcher.Program() + "/login.html)");
     EXPECT_EQ(launcher.Closes(), 1);
   }
   {
@@ -166,7 +166,7 @@ TEST(LauncherStartTest, FailuresStopTheSequenceWhereTheyHappen) {
     Launcher launcher("riffbox", {"WEBSESSION:ws"}, ControlAnswers{.launcherLogin = false});
     EXPECT_EQ(launcher.Dialog().OnInitDialog(), InitOutcome::kRunning);
     const auto& calls = launcher.Calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "DoLogin(" + launcher.Program() + "/login.swf)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DoLogin(" + launcher.Program() + "/login.html)"), calls.end());
   }
 }
 
