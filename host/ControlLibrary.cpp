@@ -4,6 +4,15 @@
 
 namespace host {
 
+ControlLibrary::~ControlLibrary() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Sanitizer builds keep the control loaded to the end of the process, so
+  // that a leak report can still name the control's code.
+  [[maybe_unused]] static platform::DynamicLibrary* kept = nullptr;
+  if (library_.IsOpen()) kept = new platform::DynamicLibrary(std::move(library_));
+#endif
+}
+
 bool ControlLibrary::Load(const std::string& programFolder, std::string* error) {
   path_ = platform::JoinPath(programFolder, kControlLibraryName);
   if (!platform::FileExists(path_)) {

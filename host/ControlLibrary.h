@@ -15,6 +15,11 @@ inline constexpr char kControlLibraryName[] = "libRiffBoxCtrl.so";
 
 class ControlLibrary {
  public:
+  ControlLibrary() = default;
+  ~ControlLibrary();
+  ControlLibrary(const ControlLibrary&) = delete;
+  ControlLibrary& operator=(const ControlLibrary&) = delete;
+
   // False with one sentence in *error naming the file and the loader's text.
   [[nodiscard]] bool Load(const std::string& programFolder, std::string* error);
   // Constructs the control and runs its window creation; null with *error

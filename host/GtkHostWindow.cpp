@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <future>
 
 #include "platform/Process.h"
@@ -125,7 +126,18 @@ void GtkHostWindow::SetTitle(const std::string& title) {
 }
 
 void GtkHostWindow::Resize(int width, int height) {
-  PostToGtk([this, width, height] { gtk_window_resize(GTK_WINDOW(window_), width, height); });
+  PostToGtk([this, width, height] {
+    // The skin's size, as far as the screen allows, centred on it.
+    GdkRectangle area{0, 0, width, height};
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    const int w = std::min(width, area.width);
+    const int h = std::min(height, area.height);
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
+    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
+  });
 }
 
 void GtkHostWindow::ShowPage(const std::string& url) {
