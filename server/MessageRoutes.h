@@ -1,7 +1,8 @@
 // The message server's paths. The client posts every request form-encoded
 // (the text after "?" becomes the body), so parameters are read from the
 // body and, for hand-made GETs, from the query:
-//   /Gateway.php  MODE=START&SITE=KOR|ENG     -> a new APP_SESSION_ID
+//   /Gateway.php  (and /APP/Gateway.php) dispatches MODE through the mode
+//                 table the route families fill; here:
 //                 MODE=CONTEST_RBW&CONTEST_NUM -> the contest song's file name
 //                 MODE=RBWDATA&RBWNAME         -> the song file's bytes
 //   /msgs/get_event_rbw_list.qln?ev=N  event songs: file, title, genre, tempo
@@ -13,6 +14,7 @@
 // get 404 so that the client reports them instead of failing silently.
 #pragma once
 
+#include "server/RouteSupport.h"
 #include "server/ServiceLog.h"
 #include "server/ServiceStore.h"
 #include "server/SongFiles.h"
@@ -28,7 +30,8 @@ class MessageRoutes {
  public:
   MessageRoutes(ServiceStore& store, const SongFiles& songs, VersionPolicy version, ServiceLog& log);
 
-  void Register(httplib::Server& http);
+  // Registers /Gateway.php over `modes`, which must outlive the server.
+  void Register(httplib::Server& http, GatewayModes& modes);
 
  private:
   ServiceStore& store_;

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "server/PackImport.h"
+#include "server/PostgresConnection.h"
+#include "server/SqliteConnection.h"
 
 namespace server {
 
@@ -19,6 +21,13 @@ namespace {
 std::string PrepareDataFolder(const std::string& folder) {
   std::filesystem::create_directories(folder);
   return (std::filesystem::path(folder) / "service.db").string();
+}
+
+std::unique_ptr<SqlConnection> OpenAccountDatabase(const ServiceOptions& options) {
+  if (!options.databaseUrl.empty()) {
+    return std::make_unique<PostgresConnection>(options.databaseUrl, static_cast<size_t>(options.threads));
+  }
+  return std::make_unique<SqliteConnection>((std::filesystem::path(options.dataFolder) / "service.db").string());
 }
 
 // When the request in progress on this worker thread started (for the access log).
@@ -36,6 +45,16 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
       songs_(options.contentFolder, options.dataFolder),
       streamRoutes_(packages_, songs_, options.dataFolder, log),
       messageRoutes_(store_, songs_, options.version, log),
+      accounts_(OpenAccountDatabase(options_)),
+      gate_(accounts_, options_.accounts, options_.clock),
+      accountRoutes_(accounts_, options_.accounts, options_.clock, log),
+      slotRoutes_(accounts_, gate_, options_.accounts, std::filesystem::path(options.dataFolder) / "recfiles", log),
+      recordRoutes_(accounts_, gate_, options_.accounts, std::filesystem::path(options.dataFolder) / "recfiles", log),
+      publishRoutes_(accounts_, store_, gate_, options_.accounts, std::filesystem::path(options.dataFolder) / "songs",
+                     log),
+      webAccountPages_(accounts_, accountRoutes_, options_.accounts, options_.clock,
+                       std::filesystem::path(options.dataFolder) / "mail", log),
+      presence_(accounts_, options_.accounts, options_.clock, log),
       http_(std::make_unique<httplib::Server>()) {
   const int threads = options.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -47,8 +66,11 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
   });
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
-  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
+    // The request object is the library's own mutable one; only its form
+    // type changes, so that form bodies reach the handlers unparsed.
+    KeepRawBody(const_cast<httplib::Request&>(req));
     return httplib::Server::HandlerResponse::Unhandled;
   });
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -61,6 +83,15 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
     std::string what = "unknown error";
     try {
       std::rethrow_exception(ep);
+    } catch (const DatabaseError& e) {
+      if (IsUnavailable(e)) {
+        log_.Write(LogLevel::Error, req.method + " " + req.path + ": database unavailable: " + e.what());
+        res.status = 503;
+        res.set_header("Retry-After", "5");
+        res.set_content("service temporarily unavailable\n", "text/plain; charset=utf-8");
+        return;
+      }
+      what = e.what();
     } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
@@ -76,10 +107,18 @@ RiffBoxService::RiffBoxService(const ServiceOptions& options, PackageRenderer* r
                                  std::to_string(imported.lyricCategories) + " lyric categories, " +
                                  std::to_string(imported.lyrics) + " lyrics");
   streamRoutes_.Register(*http_);
-  messageRoutes_.Register(*http_);
+  accountRoutes_.Register(gatewayModes_);
+  slotRoutes_.Register(*http_, gatewayModes_);
+  recordRoutes_.Register(*http_);
+  publishRoutes_.Register(*http_, gatewayModes_);
+  webAccountPages_.Register(*http_);
+  messageRoutes_.Register(*http_, gatewayModes_);
 }
 
-RiffBoxService::~RiffBoxService() { Stop(); }
+RiffBoxService::~RiffBoxService() {
+  Stop();
+  presence_.Stop();
+}
 
 bool RiffBoxService::Bind(std::string& error) {
   if (options_.port == 0) {
@@ -94,6 +133,7 @@ bool RiffBoxService::Bind(std::string& error) {
   // The HTTP library listens with a backlog of 5, which drops connections
   // when many clients arrive at once; Linux lets a second listen() raise it.
   if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+  if (options_.presencePort >= 0 && !presence_.Start(options_.bindAddress, options_.presencePort, error)) return false;
   return true;
 }
 

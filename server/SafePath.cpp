@@ -1,6 +1,9 @@
 #include "server/SafePath.h"
 
+#include <fstream>
 #include <system_error>
+
+#include "server/SessionIds.h"
 
 namespace server {
 
@@ -50,6 +53,38 @@ std::optional<std::filesystem::path> ResolveFileInside(const std::filesystem::pa
   if (ec || !IsInside(canonicalRoot, resolved)) return std::nullopt;
   if (!std::filesystem::is_regular_file(resolved, ec)) return std::nullopt;
   return resolved;
+}
+
+std::string SafeFileName(std::string_view clientName) {
+  const size_t cut = clientName.find_last_of("/\\");
+  std::string_view base = cut == std::string_view::npos ? clientName : clientName.substr(cut + 1);
+  while (!base.empty() && base.front() == '.') base.remove_prefix(1);
+  std::string safe;
+  for (const char c : base.substr(0, 120)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_' || c == '{' || c == '}' || c == '(' || c == ')';
+    safe += plain ? c : '_';
+  }
+  return safe;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return false;
+  const auto temporary = path.parent_path() / ("." + path.filename().string() + "." + NewSessionId() + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+  return !ec;
 }
 
 std::optional<std::filesystem::path> TargetInside(const std::filesystem::path& root, std::string_view name) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace server {
@@ -18,6 +19,16 @@ bool IsSafeRelativeName(std::string_view name);
 // nullopt when the name is unsafe, the file is missing, or it resolves
 // (through symlinks) outside the canonical root.
 std::optional<std::filesystem::path> ResolveFileInside(const std::filesystem::path& root, std::string_view name);
+
+// A client-given file name (often a full local path, "C:\\...\\x.rbw")
+// reduced to a plain name: the part after the last '/' or '\\', every byte
+// but letters, digits and ".-_{}()" replaced by '_', no leading dots, at
+// most 120 bytes. "" when nothing usable is left.
+std::string SafeFileName(std::string_view clientName);
+
+// Writes the bytes to `path` through a temporary file in the same folder
+// (folders created); false on failure, leaving no partial file.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Where a new file `name` would be written under `root` (folders not yet
 // created). nullopt for an unsafe name.

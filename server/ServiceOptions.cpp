@@ -6,6 +6,8 @@ namespace server {
 
 namespace {
 
+constexpr int kDefaultPresencePort = 24220;
+
 bool ParseCount(const std::string& text, long long low, long long high, long long& out) {
   const auto value = platform::ParseDecimal(text);
   if (!value || *value < low || *value > high) return false;
@@ -20,6 +22,9 @@ std::string ServiceUsage() {
          "         [--log-level error|warn|info|debug] [--access-log FILE|-] [--max-body BYTES]\n"
          "         [--threads N] [--memory-cache MB] [--render-jobs N] [--current-build BUILD]\n"
          "         [--version-status STATUS] [--version-forced 0|1] [--version-notice TEXT]\n"
+         "         [--db postgresql://...] [--presence-port N] [--session-idle SECONDS]\n"
+         "         [--record-word WORD] [--slot-max-bytes BYTES] [--take-quota-mb MB]\n"
+         "         [--password-hash interactive|minimum]\n"
          "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n"
          "Packages listed in the pack's manifest.tsv but not rendered yet are rendered on first request.\n";
 }
@@ -27,6 +32,7 @@ std::string ServiceUsage() {
 ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   ServiceOptions& o = parsed.options;
+  o.presencePort = kDefaultPresencePort;
   auto fail = [&](const std::string& message) {
     parsed.ok = false;
     parsed.error = message;
@@ -79,6 +85,40 @@ ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
       o.version.outdatedForced = value;
     } else if (key == "--version-notice") {
       o.version.notice = value;
+    } else if (key == "--db") {
+      if (!value.starts_with("postgresql://") && !value.starts_with("postgres://")) {
+        return fail("--db takes a postgresql:// URL (SQLite in the data folder is the default)");
+      }
+      o.databaseUrl = value;
+    } else if (key == "--presence-port") {
+      if (value == "off") {
+        o.presencePort = -1;
+      } else {
+        if (!ParseCount(value, 0, 65535, number)) return fail("--presence-port takes 0..65535 or off");
+        o.presencePort = static_cast<int>(number);
+      }
+    } else if (key == "--session-idle") {
+      if (!ParseCount(value, 60, 365LL * 24 * 3600, number)) return fail("--session-idle takes seconds (>= 60)");
+      o.accounts.sessionIdleSeconds = number;
+    } else if (key == "--record-word") {
+      if (value.empty() || value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos) {
+        return fail("--record-word takes lower-case letters and digits");
+      }
+      o.accounts.recordPassWord = value;
+    } else if (key == "--slot-max-bytes") {
+      if (!ParseCount(value, 1024, 1LL << 30, number)) return fail("--slot-max-bytes takes a byte count");
+      o.accounts.slotMaxBytes = static_cast<size_t>(number);
+    } else if (key == "--take-quota-mb") {
+      if (!ParseCount(value, 1, 1 << 20, number)) return fail("--take-quota-mb takes megabytes");
+      o.accounts.takeQuotaBytes = number << 20;
+    } else if (key == "--password-hash") {
+      if (value == "interactive") {
+        o.accounts.hashCost = PasswordHashCost::Interactive();
+      } else if (value == "minimum") {
+        o.accounts.hashCost = PasswordHashCost::Minimum();
+      } else {
+        return fail("--password-hash takes interactive or minimum");
+      }
     } else {
       return fail("unknown option " + key);
     }

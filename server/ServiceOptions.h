@@ -4,7 +4,10 @@
 //                   [--access-log FILE|-] [--max-body BYTES] [--threads N]
 //                   [--memory-cache MB] [--render-jobs N] [--current-build B]
 //                   [--version-status S] [--version-forced 0|1]
-//                   [--version-notice TEXT]
+//                   [--version-notice TEXT] [--db URL] [--presence-port N]
+//                   [--session-idle SECONDS] [--record-word WORD]
+//                   [--slot-max-bytes BYTES] [--take-quota-mb MB]
+//                   [--password-hash interactive|minimum]
 // Port 0 picks a free port; the chosen port is printed on start.
 #pragma once
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "server/AccountPolicy.h"
 #include "server/ServiceLog.h"
 #include "server/VersionPolicy.h"
 
@@ -25,13 +29,22 @@ struct ServiceOptions {
   LogLevel logLevel = LogLevel::Info;
   // Empty: <data>/access.log; "-": standard error.
   std::string accessLog;
-  // Largest request body accepted; bigger ones get 413.
-  size_t maxBodyBytes = 1u << 20;
+  // Largest request body accepted (a published song's MP3 must fit);
+  // bigger ones get 413. Slots and takes have tighter limits of their own.
+  size_t maxBodyBytes = 40u << 20;
   int threads = 32;
   size_t memoryCacheBytes = 256u << 20;
   // Packages rendered at the same time (0: one per core).
   int renderJobs = 0;
   VersionPolicy version;
+  AccountPolicy accounts;
+  // Empty: SQLite in <data>/service.db; "postgresql://..." a PostgreSQL server.
+  std::string databaseUrl;
+  // The presence server's TCP port (0: any free one; -1: none). Off for a
+  // service embedded in another program; the command line's default is 24220.
+  int presencePort = -1;
+  // Unix seconds; tests move it.
+  ServiceClock clock = SystemSeconds;
 };
 
 struct ParsedOptions {

@@ -1,18 +1,10 @@
 #include "server/ServiceStore.h"
 
-#include <ctime>
-
-#include "server/SessionIds.h"
-
 namespace server {
 
 namespace {
 
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS sessions (
-  id TEXT PRIMARY KEY,
-  site TEXT NOT NULL,
-  created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS contests (
   contest_num INTEGER PRIMARY KEY,
   file_name TEXT NOT NULL);
@@ -48,23 +40,6 @@ ServiceStore::ServiceStore(const std::string& path) : db_(path, Database::Mode::
   db_.Execute(kSchema);
 }
 
-std::string ServiceStore::StartSession(const std::string& site) {
-  auto lock = db_.Lock();
-  while (true) {
-    const std::string id = NewSessionId();
-    auto insert = db_.Prepare("INSERT OR IGNORE INTO sessions (id, site, created) VALUES (?, ?, ?)");
-    insert.Bind(1, id).Bind(2, site).Bind(3, static_cast<int64_t>(std::time(nullptr)));
-    insert.Step();
-    if (sqlite3_changes(db_.handle()) == 1) return id;
-  }
-}
-
-bool ServiceStore::HasSession(const std::string& sessionId) {
-  auto query = db_.Prepare("SELECT 1 FROM sessions WHERE id = ?");
-  query.Bind(1, sessionId);
-  return query.Step();
-}
-
 void ServiceStore::PutContest(int64_t contestNumber, const std::string& fileName) {
   InsertContest(OnConflict::Replace, contestNumber, fileName);
 }
@@ -90,6 +65,13 @@ std::optional<std::string> ServiceStore::ContestSongFile(int64_t contestNumber) 
   query.Bind(1, contestNumber);
   if (!query.Step()) return std::nullopt;
   return query.ColumnText(0);
+}
+
+std::vector<std::pair<int64_t, std::string>> ServiceStore::Contests() {
+  auto query = db_.Prepare("SELECT contest_num, file_name FROM contests ORDER BY contest_num DESC");
+  std::vector<std::pair<int64_t, std::string>> contests;
+  while (query.Step()) contests.emplace_back(query.ColumnInt(0), query.ColumnText(1));
+  return contests;
 }
 
 void ServiceStore::PutEventSong(const EventSong& song) { InsertEventSong(OnConflict::Replace, song); }

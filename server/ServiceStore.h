@@ -1,6 +1,6 @@
-// The service's own storage: one SQLite file (<data>/service.db) holding the
-// sessions handed out at start-up, the contest and event songs, and the
-// lyrics library. Ids from requests are bound as parameters, never spliced
+// The service's content storage: one SQLite file (<data>/service.db) holding
+// the contest and event songs and the lyrics library (imported from the
+// pack; accounts and sessions are AccountStore's). Ids from requests are bound as parameters, never spliced
 // into SQL. Thread-safe (the connection is serialised).
 #pragma once
 
@@ -48,15 +48,13 @@ class ServiceStore {
   // Throws DatabaseError.
   explicit ServiceStore(const std::string& path);
 
-  // A new random, unguessable session id recorded for the site ("KOR"/"ENG").
-  std::string StartSession(const std::string& site);
-  bool HasSession(const std::string& sessionId);
-
   // Put* replace a row with the same key; Add*IfMissing keep an existing
   // one and tell whether they added.
   void PutContest(int64_t contestNumber, const std::string& fileName);
   bool AddContestIfMissing(int64_t contestNumber, const std::string& fileName);
   std::optional<std::string> ContestSongFile(int64_t contestNumber);
+  // Every contest, newest (highest number) first.
+  std::vector<std::pair<int64_t, std::string>> Contests();
 
   void PutEventSong(const EventSong& song);
   bool AddEventSongIfMissing(const EventSong& song);

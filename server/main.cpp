@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("riffbox-service listening on %s:%d\n", options.bindAddress.c_str(), service.port());
+    if (service.presencePort() >= 0) {
+      log.Write(server::LogLevel::Info, "presence server on port " + std::to_string(service.presencePort()));
+    }
     std::fflush(stdout);
 
     std::thread signalWaiter([&] {

@@ -21,7 +21,7 @@ TEST_F(MessageRoutesTest, StartHandsOutFreshUnguessableSessionIds) {
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
     EXPECT_TRUE(std::regex_match(res->body, std::regex("[0-9a-f]{32}"))) << res->body;
-    EXPECT_TRUE(service().store().HasSession(res->body));
+    EXPECT_TRUE(service().accounts().FindAppSession(res->body));
     seen.insert(res->body);
   }
   EXPECT_EQ(seen.size(), 20u);

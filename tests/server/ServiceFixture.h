@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,9 @@ class ServiceTest : public ::testing::Test {
     options.threads = 8;
     options.accessLog = "";
     options.maxBodyBytes = 64 * 1024;
+    options.presencePort = 0;
+    options.accounts.hashCost = server::PasswordHashCost::Minimum();
+    options.clock = [this] { return now_.load(); };
     return options;
   }
 
@@ -112,6 +116,8 @@ class ServiceTest : public ::testing::Test {
   std::string previewBytes_;
   std::string songBytes_;
   std::unique_ptr<RunningService> running_;
+  // The service's clock; tests move it on.
+  std::atomic<int64_t> now_{1'800'000'000};
 };
 
 }  // namespace server_testing

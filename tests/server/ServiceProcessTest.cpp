@@ -59,7 +59,8 @@ int WaitForExit(pid_t pid, std::chrono::seconds limit) {
 using ServiceProcessTest = ServiceTest;
 
 TEST_F(ServiceProcessTest, PrintsThePickedPortServesAndStopsOnSigterm) {
-  Child child = Spawn({"--content", pack_.string(), "--data", data_.string(), "--port", "0", "--log-level", "error"});
+  Child child = Spawn({"--content", pack_.string(), "--data", data_.string(), "--port", "0", "--presence-port", "0",
+                       "--log-level", "error"});
   ASSERT_GT(child.pid, 0);
   ASSERT_NE(child.output, nullptr);
   char line[256] = {};
