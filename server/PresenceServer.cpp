@@ -77,7 +77,7 @@ bool PresenceServer::Start(const std::string& address, int port, std::string& er
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&bindAddress), sizeof bindAddress) != 0 ||
       ::listen(listenFd_, SOMAXCONN) != 0) {
-    error = "presence server: cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    error = "presence server: port " + std::to_string(port) + " on " + address + " unusable: " + std::strerror(errno);
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
     return false;

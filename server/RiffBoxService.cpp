@@ -133,7 +133,12 @@ bool RiffBoxService::Bind(std::string& error) {
   // The HTTP library listens with a backlog of 5, which drops connections
   // when many clients arrive at once; Linux lets a second listen() raise it.
   if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
-  if (options_.presencePort >= 0 && !presence_.Start(options_.bindAddress, options_.presencePort, error)) return false;
+  // Without its presence port the service still serves everything else
+  // (a second service on one machine, say); the log says so.
+  std::string presenceError;
+  if (options_.presencePort >= 0 && !presence_.Start(options_.bindAddress, options_.presencePort, presenceError)) {
+    log_.Write(LogLevel::Warn, presenceError + "; running without the presence server");
+  }
   return true;
 }
 

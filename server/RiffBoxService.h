@@ -43,7 +43,8 @@ class RiffBoxService {
   RiffBoxService& operator=(const RiffBoxService&) = delete;
 
   // Binds the address and port (port 0: any free one) and starts the
-  // presence server. False with `error`.
+  // presence server (a presence port in use only logs a warning). False
+  // with `error`.
   bool Bind(std::string& error);
   int port() const { return port_; }
   // -1 when the presence server is off.

@@ -85,11 +85,11 @@ TEST_F(PresenceServerTest, LoginIsCheckedAndASecondLoginLogsTheFirstOut) {
   second.SendRaw(packet.substr(0, 3));
   second.SendRaw(packet.substr(3));
   EXPECT_EQ(second.Next().first, 'f');
+  EXPECT_EQ(second.Next(), std::make_pair('z', std::string("1")));
   EXPECT_EQ(first.Next().first, 'h');
   EXPECT_EQ(service().presence().UsersOnline(), 1u);
 
   service().presence().Notify("maintenance at 5");
-  EXPECT_EQ(second.Next(), std::make_pair('z', std::string("1")));
   EXPECT_EQ(second.Next(), std::make_pair('\0', std::string("maintenance at 5")));
 
   // Log-out packet.
