@@ -10,9 +10,20 @@ namespace {
 
 constexpr Oid kByteaType = 17;
 
-[[noreturn]] void ThrowFrom(PGconn* connection, const std::string& context) {
-  const bool lost = PQstatus(connection) != CONNECTION_OK;
-  throw DatabaseError(lost ? kSqlConnectionLost : kSqlServerError, context + ": " + PQerrorMessage(connection));
+// A failure of the connection rather than of the statement: the link is
+// down, libpq failed before the server answered (no SQLSTATE), or the
+// server reports a connection exception (class 08) or a shutdown (57P).
+bool ConnectionProblem(PGconn* connection, const PGresult* result) {
+  if (PQstatus(connection) != CONNECTION_OK) return true;
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state) return true;
+  const std::string code = state;
+  return code.starts_with("08") || code.starts_with("57P");
+}
+
+[[noreturn]] void ThrowFrom(PGconn* connection, const PGresult* result, const std::string& context) {
+  throw DatabaseError(ConnectionProblem(connection, result) ? kSqlConnectionLost : kSqlServerError,
+                      context + ": " + PQerrorMessage(connection));
 }
 
 PGconn* Connect(const std::string& url) {
@@ -94,7 +105,7 @@ void PostgresConnection::ExecuteScript(const std::string& sql) {
   Lease lease(*this);
   Result result(PQexec(lease.get(), sql.c_str()));
   const auto status = PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) ThrowFrom(lease.get(), "script");
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) ThrowFrom(lease.get(), result.get(), "script");
 }
 
 std::vector<SqlRow> PostgresConnection::Query(const std::string& sql, const std::vector<SqlValue>& params) {
@@ -128,10 +139,22 @@ std::vector<SqlRow> PostgresConnection::Run(const std::string& sql, const std::v
     lengths[i] = static_cast<int>(texts[i].size());
   }
   Lease lease(*this);
-  Result result(PQexecParams(lease.get(), sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), 0));
-  const auto status = PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) ThrowFrom(lease.get(), "query");
+  auto execute = [&] {
+    return Result(PQexecParams(lease.get(), sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 0));
+  };
+  Result result = execute();
+  auto failed = [&] {
+    const auto status = PQresultStatus(result.get());
+    return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+  };
+  // A pooled connection whose server restarted fails its first statement
+  // before running it; one fresh connection gets one more try.
+  if (failed() && ConnectionProblem(lease.get(), result.get())) {
+    PQreset(lease.get());
+    if (PQstatus(lease.get()) == CONNECTION_OK) result = execute();
+  }
+  if (failed()) ThrowFrom(lease.get(), result.get(), "query");
   std::vector<SqlRow> rows;
   const int rowCount = PQntuples(result.get());
   const int columnCount = PQnfields(result.get());

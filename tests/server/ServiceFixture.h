@@ -82,7 +82,7 @@ class ServiceTest : public ::testing::Test {
     WriteFile(std::filesystem::path(root_.path()) / "secret.txt", "outside the pack");
   }
 
-  server::ServiceOptions Options() const {
+  virtual server::ServiceOptions Options() const {
     server::ServiceOptions options;
     options.contentFolder = pack_.string();
     options.dataFolder = data_.string();
