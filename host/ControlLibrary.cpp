@@ -39,7 +39,14 @@ std::unique_ptr<control::DRiffBox> ControlLibrary::Create(const control::Control
     return nullptr;
   }
   std::unique_ptr<control::DRiffBox> made(factory_(control::kRiffBoxCtrlClassId, &site));
-  if (!made && error) *error = "The RiffBox control " + path_ + " could not start its window.";
+  if (!made && error) {
+    // The library may say why (an optional export of the same thread's answer).
+    using CreateErrorFn = const char* (*)();
+    auto why = reinterpret_cast<CreateErrorFn>(library_.FindExport("RiffBoxCtrlCreateError"));
+    const std::string reason = why && why() ? why() : "";
+    *error = "The RiffBox control " + path_ + " could not start its window" +
+             (reason.empty() ? std::string(".") : " (" + reason + ").");
+  }
   return made;
 }
 
