@@ -23,7 +23,9 @@
 namespace settings {
 class MessageReporter;
 }
+namespace engine {
 class CEngineMain;
+}
 
 class CFlashUIBase {
  public:
@@ -41,13 +43,13 @@ class CFlashUIBase {
   void SetViewKind(bridge::ViewKind kind) { viewKind_ = kind; }
   // The application core the command families act on (not owned; null in a
   // view without a core: commands that need it do nothing).
-  void SetCore(CEngineMain* core) { core_ = core; }
+  void SetCore(engine::CEngineMain* core) { core_ = core; }
 
   CFlashObjectSkeleton* view() const { return view_; }
   bridge::EngineAccess* engine() const { return engine_; }
   const settings::MessageReporter* messages() const { return messages_; }
   bridge::ViewKind viewKind() const { return viewKind_; }
-  CEngineMain* core() const { return core_; }
+  engine::CEngineMain* core() const { return core_; }
   bool isPopup() const { return viewKind_ != bridge::ViewKind::kMain; }
 
   // Entry point for one request text from the view. Decoding failures show
@@ -69,7 +71,7 @@ class CFlashUIBase {
   std::recursive_mutex lock_;
   CFlashObjectSkeleton* view_ = nullptr;
   bridge::EngineAccess* engine_ = nullptr;
-  CEngineMain* core_ = nullptr;
+  engine::CEngineMain* core_ = nullptr;
   const settings::MessageReporter* messages_ = nullptr;
   bridge::ViewKind viewKind_ = bridge::ViewKind::kMain;
 };

@@ -349,6 +349,13 @@ std::string CatalogQueries::RandomSongFile(std::string_view genre, std::string_v
               {{":genre", *genreId}, {":tempo", *tempoId}});
 }
 
+std::string CatalogQueries::SongFileTempos(std::string_view genre) const {
+  const auto ids = ParseIds<1>({genre});
+  if (!ids) return {};
+  return List("SELECT DISTINCT TEMPOID FROM GFILELIST WHERE GENRE_ID = :genre AND EVCODE = 0 ORDER BY TEMPOID",
+              {{":genre", (*ids)[0]}});
+}
+
 std::string CatalogQueries::PresetDsps(std::string_view preset) const {
   const auto ids = ParseIds<1>({preset});
   if (!ids) return {};

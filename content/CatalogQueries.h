@@ -90,6 +90,9 @@ class CatalogQueries {
   // and tempo (both empty), of a tempo (genre empty or "0"), or of a genre
   // and tempo.
   std::string RandomSongFile(std::string_view genre, std::string_view tempo) const;
+  // Tempo ids at which the genre has ordinary song files, ascending (the
+  // tempo choices of a starting genre).
+  std::string SongFileTempos(std::string_view genre) const;
   // 23. DSP type, parameter text.
   std::string PresetDsps(std::string_view preset) const;
   // 24. preset id, name.

@@ -13,6 +13,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/EngineSongLoader.h"
 #include "engine/EngineSettings.h"
+#include "engine/StartingSongs.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "settings/ConfigKeys.h"
@@ -51,6 +52,20 @@ void SaveSongInEmergency(const char* path, void* context) {
 }  // namespace
 
 CEngineMain* CEngineMain::Instance() { return g_engine.load(); }
+
+services::ServiceEndpoint CEngineMain::MessageServer() const {
+  return options_.messageServer.host.empty() ? options_.soundServer : options_.messageServer;
+}
+
+StartingSongs& CEngineMain::Starting() {
+  if (!starting_) starting_ = std::make_unique<StartingSongs>(*this);
+  return *starting_;
+}
+
+bool CEngineMain::PartLimitApplies() const {
+  const std::string& englishFlag = options_.site.siteOption;
+  return options_.site.siteCode == "QLN" || englishFlag.empty() || englishFlag == "0";
+}
 
 CEngineMain::CEngineMain(EngineOptions options)
     : options_(std::move(options)),

@@ -57,6 +57,7 @@ class SettingsStore;
 namespace engine {
 
 class EngineSongLoader;
+class StartingSongs;
 
 struct EngineOptions {
   platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
@@ -68,6 +69,9 @@ struct EngineOptions {
   // The stream server of the edition; config.ini's RIFFBOX_PUMP_URL/PORT
   // override it when set.
   services::ServiceEndpoint soundServer;
+  // The message server (starting songs, event lists); the sound server
+  // stands in when its host is empty.
+  services::ServiceEndpoint messageServer;
   services::ServiceErrorReporter* serviceErrors = nullptr;
   // The running edition, for the song reader's service check.
   song::SongSite site;
@@ -116,6 +120,14 @@ class CEngineMain : private content::ItemSoundSink {
   settings::SettingsStore& Settings() { return *options_.settings; }
   settings::MessageReporter* Messages() { return options_.messages; }
   const settings::MessageCatalog* MessageTexts() const { return options_.messageTexts; }
+  const song::SongSite& Site() const { return options_.site; }
+  services::ServiceEndpoint MessageServer() const;
+  services::ServiceErrorReporter* ServiceErrors() const { return options_.serviceErrors; }
+  // The starting-song lists and loads of the new-song popup.
+  StartingSongs& Starting();
+  // Whether a song is held to 30 parts: always in the "QLN" edition, and in
+  // others unless the English-edition flag (the site option) is set.
+  bool PartLimitApplies() const;
 
   song::SongDocument& Song() { return song_; }
   CMainSyncThread& Sync() { return sync_; }
@@ -190,6 +202,7 @@ class CEngineMain : private content::ItemSoundSink {
   std::unique_ptr<content::ContentItemResolver> resolver_;
   CStatic_Track timeline_{*this};
   std::unique_ptr<EngineSongLoader> songLoader_;
+  std::unique_ptr<StartingSongs> starting_;
   std::vector<CFxEffect> trackPresets_;
   std::vector<tagMASTER_DSP> masterPresets_;
 

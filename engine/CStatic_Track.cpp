@@ -153,7 +153,7 @@ void CStatic_Track::ResolveItem(CData_Track& track, CData_Song& item) {
   }
 }
 
-void CStatic_Track::ResolveCell(CData_Track& track, int part) {
+void CStatic_Track::ResolveCell(CData_Track& track, int part, CellChoice choice) {
   auto* normal = dynamic_cast<CData_NormalTrack*>(&track);
   if (normal == nullptr || part < 0 || part >= static_cast<int>(track.Items().size())) return;
   CData_Song& item = *track.Items()[static_cast<size_t>(part)];
@@ -164,12 +164,15 @@ void CStatic_Track::ResolveCell(CData_Track& track, int part) {
   if (resolver == nullptr) return;
   if (item.IsEmptySlot()) {
     engine_.Players().FreeBlock(block, KeepState::No);
+    if (choice == CellChoice::Rechord) item.cellList.clear();  // it lists the old chord's blocks
     item.soundPath.clear();
     block.pickup = 0;
     return;
   }
-  const content::ItemRebuild rebuilt = resolver->RebuildItem(item, {track.TrackId(), normal->toneId, chord},
-                                                             content::BlockChoice::Keep, content::DownloadMode::Queue);
+  const content::ItemRebuild rebuilt = resolver->RebuildItem(
+      item, {track.TrackId(), normal->toneId, chord},
+      choice == CellChoice::Rechord ? content::BlockChoice::MusicalEquivalent : content::BlockChoice::Keep,
+      content::DownloadMode::Queue);
   block.pickup = static_cast<int>(platform::ParseLeadingInt(rebuilt.timing.preplay));
   std::lock_guard lock(engine_.Sync().Lock());
   item.position = part * partLengthMs_ - block.pickup * barLengthMs_ / 4;

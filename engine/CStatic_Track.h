@@ -93,6 +93,22 @@ class CStatic_Track {
   // and move (before or after `target`).
   bool CopyPart(int target, int source);
   bool MovePart(int from, int target, bool before);
+  // The part takes the catalog chord of `codeId` (its name and code type
+  // stay); every instrument cell of the part moves to the block of the new
+  // chord that matches its old one. Pushes Flash_SetPart and the cells.
+  // False for a part outside the song or a code the catalog lacks.
+  bool SetPartCode(int part, const std::string& codeId);
+  // Every instrument cell of the part on or off as SetBlockOn does, in one
+  // timeline edit; effect-instrument tracks of kind "SP" are left alone.
+  // False for a part outside the song.
+  bool SetPartBlocksOn(int part, bool on);
+  // Every instrument block off, every effect item and take deleted, then the
+  // special parts left without blocks removed.
+  void ClearAllBlocks();
+  // The song's tempo by tempo id: BPM from the tempo table, the catalogs of
+  // the tempo, Flash_SetTempoText and new song times. False for a tempo id
+  // the tempo table lacks (nothing changes).
+  bool ChangeTempo(const std::string& tempoId);
 
   // Cell edits with the special-part rules; true when the cell changed.
   bool SetBlockVariation(int track, int part, const std::string& blockId);
@@ -101,6 +117,9 @@ class CStatic_Track {
   // Removes every special part in which no instrument track has a block on,
   // walking from `lastPart` down to the first.
   void RemoveEmptySpecialParts(int lastPart, bool force = false);
+
+  // Tells the UI the block of every instrument cell (after a song load).
+  void ShowAllCells();
 
   // Effect items and takes.
   bool MoveItem(int track, int item, int startMs);
@@ -126,7 +145,10 @@ class CStatic_Track {
   // A block item for an instrument track cell, with its playback attached.
   CData_Song& AddBlockItem(CData_Track& track, size_t index, const std::string& blockId);
   // Resolution and download of one cell (after the edit).
-  void ResolveCell(CData_Track& track, int part);
+  // Rechord: the cell's chord changed, so its block moves to the matching
+  // block of the new context.
+  enum class CellChoice { Keep, Rechord };
+  void ResolveCell(CData_Track& track, int part, CellChoice choice = CellChoice::Keep);
   void ResolveItem(CData_Track& track, CData_Song& item);
   void PushCell(int track, int part, bool endMark = false);
   void PushTrack(int index);

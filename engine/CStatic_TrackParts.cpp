@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "content/ContentCatalogs.h"
+#include "content/CppSQLite3Exception.h"
 #include "engine/BlockPlayback.h"
 #include "engine/CEngineMain.h"
 #include "engine/CStatic_Track.h"
+#include "platform/Text.h"
 #include "settings/MessageKeys.h"
 #include "settings/MessageReporter.h"
 #include "song/CData_Code.h"
@@ -247,6 +249,134 @@ void CStatic_Track::RemoveEmptySpecialParts(int lastPart, bool force) {
     removedAny = true;
   }
   if (removedAny) UpdateTimeline();
+}
+
+void CStatic_Track::ShowAllCells() {
+  for (int index = 0; index < static_cast<int>(Tracks().size()); ++index) {
+    const CData_Track& owner = *Tracks()[static_cast<size_t>(index)];
+    if (!song::IsNormalTrackId(owner.TrackId())) continue;
+    for (int part = 0; part < static_cast<int>(owner.Items().size()); ++part) PushCell(index, part);
+  }
+}
+
+bool CStatic_Track::SetPartCode(int part, const std::string& codeId) {
+  const CData_Code* chord = engine_.Catalogs() != nullptr ? engine_.Catalogs()->FindChord(codeId) : nullptr;
+  if (chord == nullptr || !ValidPart(part)) return false;
+  CData_Code& code = *engine_.Song().parts[static_cast<size_t>(part)];
+  std::vector<CData_Track*> changed;
+  {
+    CMainSyncThread::TimelineEdit edit(engine_.Sync());
+    code.codeId = chord->codeId;
+    code.chord1 = chord->chord1;
+    code.chord2 = chord->chord2;
+    code.group = chord->group;
+    for (const auto& track : Tracks()) {
+      if (!song::IsNormalTrackId(track->TrackId()) || part >= static_cast<int>(track->Items().size())) continue;
+      if (BlockPlayback* block = BlockPlayback::Of(*track->Items()[static_cast<size_t>(part)]))
+        engine_.Players().FreeBlock(*block, KeepState::No);
+      changed.push_back(track.get());
+    }
+  }
+  for (CData_Track* track : changed) ResolveCell(*track, part, CellChoice::Rechord);
+  modified_ = true;
+  engine_.Pusher().Push("Flash_SetPart", {part, code.codeText, code.chord1, code.codeId});
+  for (int track = 0; track < static_cast<int>(Tracks().size()); ++track)
+    if (song::IsNormalTrackId(Tracks()[static_cast<size_t>(track)]->TrackId())) PushCell(track, part);
+  return true;
+}
+
+bool CStatic_Track::SetPartBlocksOn(int part, bool on) {
+  if (!ValidPart(part)) return false;
+  std::vector<std::pair<int, CData_Track*>> changed;
+  {
+    CMainSyncThread::TimelineEdit edit(engine_.Sync());
+    for (int index = 0; index < static_cast<int>(Tracks().size()); ++index) {
+      CData_Track& owner = *Tracks()[static_cast<size_t>(index)];
+      if (!song::IsNormalTrackId(owner.TrackId()) || SpecialKind(owner) == "SP") continue;
+      if (part >= static_cast<int>(owner.Items().size())) continue;
+      CData_Song& item = *owner.Items()[static_cast<size_t>(part)];
+      BlockPlayback& block = engine_.Players().Attach(item, owner);
+      if (on == !IsOffId(item.blockId)) continue;
+      if (on && block.keptBlockId.empty()) continue;
+      engine_.Players().FreeBlock(block, KeepState::No);
+      if (on) {
+        item.blockId = block.keptBlockId;
+      } else {
+        block.keptBlockId = item.blockId;
+        item.blockId = "0";
+      }
+      changed.emplace_back(index, &owner);
+    }
+  }
+  // Resolution queues the downloads, so it runs once the edit is over.
+  for (const auto& [index, owner] : changed) ResolveCell(*owner, part);
+  if (!changed.empty()) modified_ = true;
+  for (const auto& [index, owner] : changed) PushCell(index, part);
+  return true;
+}
+
+void CStatic_Track::ClearAllBlocks() {
+  std::vector<std::unique_ptr<CData_Song>> removedEffects;
+  std::vector<int> effectTracks;
+  std::vector<std::pair<int, size_t>> recordTracks;
+  {
+    CMainSyncThread::TimelineEdit edit(engine_.Sync());
+    for (int index = 0; index < static_cast<int>(Tracks().size()); ++index) {
+      CData_Track& owner = *Tracks()[static_cast<size_t>(index)];
+      if (owner.IsEffect()) {
+        if (owner.Items().empty()) continue;
+        for (auto& item : owner.Items()) removedEffects.push_back(std::move(item));
+        owner.Items().clear();
+        effectTracks.push_back(index);
+        continue;
+      }
+      if (owner.IsRecord()) {
+        if (!owner.Items().empty()) recordTracks.emplace_back(index, owner.Items().size());
+        continue;
+      }
+      if (!song::IsNormalTrackId(owner.TrackId())) continue;
+      for (auto& item : owner.Items()) {
+        if (BlockPlayback* block = BlockPlayback::Of(*item)) {
+          engine_.Players().FreeBlock(*block, KeepState::No);
+          block->keptBlockId.clear();
+        }
+        item->blockId = "0";
+        item->soundPath.clear();
+      }
+    }
+  }
+  removedEffects.clear();  // freed outside the lock
+  modified_ = true;
+  for (int index = 0; index < static_cast<int>(Tracks().size()); ++index) {
+    CData_Track& owner = *Tracks()[static_cast<size_t>(index)];
+    if (!song::IsNormalTrackId(owner.TrackId())) continue;
+    for (int part = 0; part < static_cast<int>(owner.Items().size()); ++part) PushCell(index, part);
+  }
+  for (int index : effectTracks) engine_.Pusher().Push("Flash_DeleteEffectItem", {index, 0});
+  for (const auto& [index, takes] : recordTracks) {
+    DeleteTakes(*Tracks()[static_cast<size_t>(index)]);
+    for (size_t take = 0; take < takes; ++take) engine_.Pusher().Push("Flash_DeleteRecordItem", {index});
+  }
+  RemoveEmptySpecialParts(static_cast<int>(engine_.Song().parts.size()) - 1);
+}
+
+bool CStatic_Track::ChangeTempo(const std::string& tempoId) {
+  content::ContentCatalogs* catalogs = engine_.Catalogs();
+  if (catalogs == nullptr) return false;
+  const std::string bpm = catalogs->BpmOfTempo(tempoId);
+  if (bpm.empty()) return false;
+  CData_TempStyle& style = engine_.Song().header.style;
+  style.tempoId = tempoId;
+  style.bpm = static_cast<int>(platform::ParseLeadingInt(bpm));
+  try {
+    catalogs->RebuildTempoCatalogs(tempoId);
+  } catch (const CppSQLite3Exception&) {
+    // The song keeps playing on the catalogs it has; the lists may be stale.
+  }
+  modified_ = true;
+  engine_.Pusher().Push("Flash_SetTempoText", {bpm});
+  UpdateTimeline();
+  return true;
 }
 
 }  // namespace engine

@@ -22,6 +22,9 @@ class EngineHost {
   // When a popup message view is open, hands it the preview state and
   // returns true; false sends the state to the main view instead.
   virtual bool ForwardPreviewState(int /*state*/) { return false; }
+  // Closes the open song popup (new, load or save), as song popup type 4
+  // does; nothing when none is open.
+  virtual void CloseSongPopup() {}
 };
 
 }  // namespace engine

@@ -27,6 +27,8 @@ TrackRequest LoadedTrack(std::string trackId, const std::string& volume, const s
 }  // namespace
 
 void EngineSongBuilder::BeginLoad(song::SongDocument& song) {
+  // The views drop the old song; the load then pushes the new one.
+  engine_.Pusher().Push("Flash_Clear", {});
   // Playback stops before the song it plays goes.
   engine_.Sync().SetClockRunning(false);
   engine_.Sync().SetRunning(false);
@@ -55,6 +57,7 @@ void EngineSongBuilder::ApplyStyle(song::SongDocument& song) {
     song.header.style.name = entry.style.name;
     break;
   }
+  engine_.Pusher().Push("Flash_SetGenreText", {song.header.style.name});
 }
 
 void EngineSongBuilder::ApplyTempo(song::SongDocument& song) {
@@ -63,6 +66,9 @@ void EngineSongBuilder::ApplyTempo(song::SongDocument& song) {
     engine_.Catalogs()->RebuildTempoCatalogs(song.header.style.tempoId);
   } catch (const CppSQLite3Exception&) {
   }
+  // The BPM of the tempo id; the reader stores it in the header after this.
+  const std::string bpm = engine_.Catalogs()->BpmOfTempo(song.header.style.tempoId);
+  engine_.Pusher().Push("Flash_SetTempoText", {bpm.empty() ? std::to_string(song.header.style.bpm) : bpm});
 }
 
 void EngineSongBuilder::ApplyMasterDsp(song::SongDocument&) {
@@ -79,7 +85,15 @@ void EngineSongBuilder::ApplyEventNo(song::SongDocument& song) {
   }
 }
 
-void EngineSongBuilder::PartsLoaded(song::SongDocument&) { engine_.Timeline().UpdateTimeline(); }
+void EngineSongBuilder::PartsLoaded(song::SongDocument& song) {
+  // The part row first, so that the cells the tracks push have their columns.
+  for (size_t i = 0; i < song.parts.size(); ++i) {
+    const CData_Code& part = *song.parts[i];
+    engine_.Pusher().Push("Flash_InsertPart",
+                          {static_cast<int>(i), part.codeText, part.chord1, part.codeId, part.codeType});
+  }
+  engine_.Timeline().UpdateTimeline();
+}
 
 bool EngineSongBuilder::AddNormalTrack(song::SongDocument&, const song::NormalTrackLoad& load) {
   // The catalog names the track; the text's name only stands in without one.
@@ -152,6 +166,8 @@ void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
   engine_.Pusher().Push("Flash_SetMasterVolume", {song.header.MasterVolume()});
   engine_.Timeline().UpdateTimeline();
   engine_.Timeline().SetModified(false);
+  engine_.Timeline().ShowAllCells();
+  engine_.Pusher().Push("Flash_DataLoadEnd", {});
 }
 
 }  // namespace engine
