@@ -93,11 +93,13 @@ std::string StartingSongs::TempoChoices(int index) {
   if (index < 0 || index >= static_cast<int>(list.size())) return {};
   const CData_TempStyle& style = list[static_cast<size_t>(index)].style;
   genreName_ = style.name;
-  std::string text;
+  std::string text = style.styleId + '|';
+  bool first = true;
   for (const std::string& tempo : TemposOfGenre(style.styleId)) {
     const std::string bpm = engine_.Catalogs() != nullptr ? engine_.Catalogs()->BpmOfTempo(tempo) : std::string();
     if (bpm.empty()) continue;
-    if (!text.empty()) text += ',';
+    if (!first) text += ',';
+    first = false;
     text += tempo + ':' + bpm;
   }
   return text;

@@ -50,8 +50,9 @@ class StartingSongs {
   const std::vector<content::StyleListEntry>& BuildList(int kind);
   const std::vector<content::StyleListEntry>& List() const;
 
-  // The tempo choices of the genre at `index` of the list: "<tempo id>:<BPM>"
-  // joined with ","; "" outside the list. The genre becomes the one whose
+  // The tempo choices of the genre at `index` of the list: its genre id, "|",
+  // then "<tempo id>:<BPM>" per tempo with songs, joined with ","
+  // ("3|2:90,4:140"); "" outside the list. The genre becomes the one whose
   // tempo samples are auditioned.
   std::string TempoChoices(int index);
 

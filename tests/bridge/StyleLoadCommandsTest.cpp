@@ -105,9 +105,9 @@ TEST_F(StyleLoadCommandsTest, ListsSendNamePositionAndDisplayTexts) {
 
 TEST_F(StyleLoadCommandsTest, TempoListNamesTheTemposWithSongsOfTheGenre) {
   t_->Request("App_GetGenreList");
-  EXPECT_EQ(t_->Request("App_GetTempoList", {"0"}), "<string>2:90</string>");  // pop
-  EXPECT_EQ(t_->Request("App_GetTempoList", {"4"}), "<string>4:140</string>");  // hip-hop
-  EXPECT_EQ(t_->Request("App_GetTempoList", {"1"}), "<string></string>");      // rock has no songs
+  EXPECT_EQ(t_->Request("App_GetTempoList", {"0"}), "<string>3|2:90</string>");  // pop
+  EXPECT_EQ(t_->Request("App_GetTempoList", {"4"}), "<string>14|4:140</string>");  // hip-hop
+  EXPECT_EQ(t_->Request("App_GetTempoList", {"1"}), "<string>2|</string>");     // rock has no songs
   EXPECT_EQ(t_->Request("App_GetTempoList", {"7"}), "<string></string>");
 }
 
