@@ -88,7 +88,13 @@ void EngineSongBuilder::ApplyEventNo(song::SongDocument& song) {
 void EngineSongBuilder::PartsLoaded(song::SongDocument& song) {
   // The part row first, so that the cells the tracks push have their columns.
   for (size_t i = 0; i < song.parts.size(); ++i) {
-    const CData_Code& part = *song.parts[i];
+    CData_Code& part = *song.parts[i];
+    // The song file names a part's chord by id; its names come from the catalog.
+    if (const CData_Code* chord = engine_.Catalogs() != nullptr ? engine_.Catalogs()->FindChord(part.codeId) : nullptr) {
+      part.chord1 = chord->chord1;
+      part.chord2 = chord->chord2;
+      part.group = chord->group;
+    }
     engine_.Pusher().Push("Flash_InsertPart",
                           {static_cast<int>(i), part.codeText, part.chord1, part.codeId, part.codeType});
   }

@@ -14,9 +14,12 @@ const outDir = outIndex > 0 ? path.resolve(process.argv[outIndex + 1]) : path.jo
 
 const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
-async function buildMovie(name, style) {
+async function buildMovie(entry, style) {
+  const name = entry.replace(/\.tsx?$/, "");
   const result = await build({
-    entryPoints: [path.join(here, "src/movies", `${name}.ts`)],
+    entryPoints: [path.join(here, "src/movies", entry)],
+    jsx: "automatic",
+    jsxImportSource: "preact",
     bundle: true,
     write: false,
     format: "iife",
@@ -39,10 +42,10 @@ async function buildMovie(name, style) {
 }
 
 const style = await readFile(path.join(here, "src/theme.css"), "utf8");
-const entries = (await readdir(path.join(here, "src/movies"))).filter((f) => f.endsWith(".ts")).sort();
+const entries = (await readdir(path.join(here, "src/movies"))).filter((f) => /\.tsx?$/.test(f)).sort();
 await mkdir(outDir, { recursive: true });
 for (const entry of entries) {
-  const name = entry.slice(0, -3);
-  await writeFile(path.join(outDir, `${name}.html`), await buildMovie(name, style));
+  const name = entry.replace(/\.tsx?$/, "");
+  await writeFile(path.join(outDir, `${name}.html`), await buildMovie(entry, style));
 }
 console.log(`built ${entries.length} movies into ${outDir}`);

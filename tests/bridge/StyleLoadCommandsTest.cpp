@@ -119,7 +119,9 @@ TEST_F(StyleLoadCommandsTest, LoadGenreFetchesARandomSongOfTheGenreAndMakesItCur
   // The song has only blanks for a title: the catalog's "notitle".
   EXPECT_EQ(Title(), settings::msg::kNoTitle.defaultText);
   EXPECT_EQ(t_->Pushed("Flash_SetTitleText").back(), std::vector<std::string>{Title()});
-  EXPECT_EQ(t_->Pushed("Flash_InsertPart").size(), 3u);
+  EXPECT_EQ(t_->Pushed("Flash_InsertPart"), (Rows{{"0", "Verse", "C", "1", ""}, {"1", "Verse", "C", "1", ""},
+                                                  {"2", "Verse", "C", "1", ""}}))
+      << "parts come with their chord's name";
   EXPECT_EQ(t_->Pushed("Flash_SetBlockVariation").size(), 3u);
   EXPECT_EQ(t_->Pushed("Flash_DataLoadEnd").size(), 1u);
   EXPECT_EQ(t_->Pushed("Flash_PreplayStop").size(), 1u) << "a load stops the preview first";

@@ -10,7 +10,13 @@
 //   loading-close           closes it
 //   quit                    ends the program (so does the end of input)
 //
-//   view_test_host <built movies folder> [site code]
+//   popup-new               opens the new-song popup (with --song-core)
+//   song                    prints the core's song: "song parts=<n> codes=... blocks=... title=..."
+//
+//   view_test_host <built movies folder> [site code] [--song-core]
+//
+// --song-core gives the main view a real core over the content test fixture
+// (see SongCoreHost.h).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -31,6 +37,7 @@
 #include "control/SkinMovies.h"
 #include "control/ViewShell.h"
 #include "platform/EventLoop.h"
+#include "SongCoreHost.h"
 
 namespace {
 
@@ -69,7 +76,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string movies = argv[1];
-  const std::string site = argc > 2 ? argv[2] : "QLN";
+  const std::string site = argc > 2 && std::string(argv[2]).rfind("--", 0) != 0 ? argv[2] : "QLN";
+  bool songCore = false;
+  for (int i = 2; i < argc; ++i) songCore = songCore || std::string(argv[i]) == "--song-core";
 
   platform::EventLoop loop;
   control::ViewShell shell(loop);
@@ -94,6 +103,14 @@ int main(int argc, char** argv) {
   }
   shell.ShowMainFrame(mainView.id());
   std::unique_ptr<CLoadingDlg> loading;
+  std::unique_ptr<SongCoreHost> songs;
+  if (songCore) {
+    songs = std::make_unique<SongCoreHost>(host, presenter, mainCommands, mainView);
+    if (!songs->ok()) {
+      std::cerr << "the song core did not start: " << songs->error() << "\n";
+      return 1;
+    }
+  }
 
   if (!shell.Start()) {
     std::cerr << "the view server did not start\n";
@@ -129,6 +146,10 @@ int main(int argc, char** argv) {
     } else if (command == "loading-close") {
       if (loading) loading->Close();
       Say("loading closed");
+    } else if (command == "popup-new" && songs) {
+      Say(songs->OpenNewSongPopup() ? "popup opened" : "popup failed");
+    } else if (command == "song" && songs) {
+      Say("song " + songs->Describe());
     } else if (command == "quit") {
       loop.Quit();
     } else if (!command.empty()) {
@@ -148,6 +169,7 @@ int main(int argc, char** argv) {
   Say("url " + shell.OneTimeUrl());
   Say("ready");
   loop.Run();
+  songs.reset();
   loading.reset();
   shell.Stop();
   bridge::SetWindowMessages(nullptr);

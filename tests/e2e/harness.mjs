@@ -18,9 +18,10 @@ export const chromiumPath = process.env.RIFFBOX_CHROMIUM ?? "/usr/bin/chromium";
 export const buildDir = path.resolve(repoRoot, process.env.RIFFBOX_BUILD_DIR ?? "build/asan");
 
 // The control-side program: send(line) and nextLine(prefix) talk to it.
-export async function startHost({ site = "QLN" } = {}) {
+// `args`: further options of the program (e.g. "--song-core").
+export async function startHost({ site = "QLN", args = [], startTimeoutMs = 10000 } = {}) {
   const program = path.join(buildDir, "bin/view_test_host");
-  const child = spawn(program, [path.join(buildDir, "movies"), site], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(program, [path.join(buildDir, "movies"), site, ...args], { stdio: ["pipe", "pipe", "inherit"] });
   const lines = [];
   const waiters = [];
   readline.createInterface({ input: child.stdout }).on("line", (line) => {
@@ -44,7 +45,7 @@ export async function startHost({ site = "QLN" } = {}) {
       }, timeoutMs);
     });
   };
-  const url = (await nextLine("url ")).slice(4);
+  const url = (await nextLine("url ", startTimeoutMs)).slice(4);
   await nextLine("ready");
   return {
     url,

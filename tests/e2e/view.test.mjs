@@ -61,7 +61,7 @@ describe("the shell", () => {
     const main = await waitForViewFrame(page, "main");
     host.send("push Flash_SetTitleText First_song");
     await host.nextLine("pushed Flash_SetTitleText");
-    await main.waitForSelector("#pushes li:text('Flash_SetTitleText(First_song)')");
+    await main.waitForSelector("h1:text-is('First_song')");
   });
 
   test("right clicks never reach a movie", async () => {

@@ -1,0 +1,31 @@
+// The main movie: the song header on top, the grid below, and whichever
+// chooser is open over them.
+import { texts } from "../i18n/texts";
+import { app } from "../protocol/app";
+import { BlockChooser } from "./BlockChooser";
+import { ChordChooser } from "./ChordChooser";
+import { Grid } from "./Grid";
+import { PartMenu } from "./PartMenu";
+import { SongHeader } from "./SongHeader";
+import { open } from "./ui";
+
+export function App() {
+  const shown = open.value;
+  return (
+    <div class="main-frame">
+      <SongHeader
+        actions={
+          <button type="button" onClick={() => void app.clearAllBlocks()}>
+            {texts.clearAll}
+          </button>
+        }
+      />
+      <main class="workspace">
+        <Grid />
+      </main>
+      {shown?.kind === "blocks" && <BlockChooser track={shown.track} part={shown.part} />}
+      {shown?.kind === "chords" && <ChordChooser part={shown.part} />}
+      {shown?.kind === "part" && <PartMenu part={shown.part} />}
+    </div>
+  );
+}

@@ -1,0 +1,32 @@
+// The bar above the grid: title, genre, tempo, key, the song time and the
+// link state; the transport controls join it from their own component.
+import { texts } from "../i18n/texts";
+import { genre, keyName, positionMs, tempo, title, totalMs } from "../store/song";
+import { connection } from "./connection";
+
+const clock = (ms: number) => {
+  const seconds = Math.max(0, Math.floor(ms / 1000));
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
+};
+
+export function SongHeader(props: { actions?: preact.ComponentChildren }) {
+  const state = connection.value;
+  return (
+    <header class="song-header">
+      <h1>{title.value || texts.appName}</h1>
+      <dl class="song-facts">
+        <div><dt>{texts.genre}</dt><dd>{genre.value || "–"}</dd></div>
+        <div><dt>{texts.tempo}</dt><dd>{tempo.value ? texts.bpm(tempo.value) : "–"}</dd></div>
+        <div><dt>{texts.key}</dt><dd>{keyName.value || "–"}</dd></div>
+        <div><dt>{texts.time}</dt><dd class="time">{clock(positionMs.value)} / {clock(totalMs.value)}</dd></div>
+      </dl>
+      <div class="header-actions">{props.actions}</div>
+      <p class="link-state">
+        <span class="status-dot" data-state={state} />
+        <span id="state" aria-live="polite">
+          {state === "open" ? texts.connected : state === "lost" ? texts.lost : texts.connecting}
+        </span>
+      </p>
+    </header>
+  );
+}

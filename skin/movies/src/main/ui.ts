@@ -1,0 +1,17 @@
+// What the main movie has open besides the grid, and which grid cell has the
+// keyboard cursor (row 0 is the part header row, column 0 the track headers).
+import { signal } from "@preact/signals";
+
+export type Open =
+  | { kind: "blocks"; track: number; part: number }
+  | { kind: "chords"; part: number }
+  | { kind: "part"; part: number }
+  | null;
+
+export const open = signal<Open>(null);
+export const cursor = signal({ row: 0, col: 1 });
+
+export function focusCursor(): void {
+  const { row, col } = cursor.value;
+  document.querySelector<HTMLElement>(`[data-row="${row}"][data-col="${col}"]`)?.focus();
+}

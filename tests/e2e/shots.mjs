@@ -1,0 +1,51 @@
+// Screenshots of the main movie and the new-song popup at the design size and
+// at a small window, for looking at the screens by eye:
+//   RIFFBOX_BUILD_DIR=build/asan node tests/e2e/shots.mjs <output folder>
+import path from "node:path";
+
+import { launchBrowser, startHost, waitForViewFrame } from "./harness.mjs";
+
+const out = path.resolve(process.argv[2] ?? ".");
+const host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
+const browser = await launchBrowser();
+const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+try {
+  await page.goto(host.url);
+  const main = await waitForViewFrame(page, "main");
+  await main.waitForSelector("#state:text('Connected')");
+  const sizes = [
+    ["design", 1280, 760],
+    ["small", 820, 520],
+  ];
+  const shoot = async (name) => {
+    for (const [size, width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(200);
+      await page.screenshot({ path: path.join(out, `${name}-${size}.png`) });
+    }
+    await page.setViewportSize({ width: 1280, height: 760 });
+  };
+  host.send("popup-new");
+  await host.nextLine("popup ");
+  const popup = await waitForViewFrame(page, "popup");
+  await popup.waitForSelector(".choice");
+  await popup.locator(".choice button.play").first().click();
+  await popup.locator(".tempos button").first().waitFor();
+  await shoot("popup");
+  await popup.locator(".choice button.primary").first().click();
+  await page.waitForSelector("body[data-dialogs='0']");
+  await main.waitForSelector("[role=grid]");
+  await shoot("main");
+  await main.locator("[role=gridcell]").nth(4).click();
+  await main.waitForSelector("[role=dialog] li.choice");
+  await shoot("blocks");
+  await page.keyboard.press("Escape");
+  await main.locator(".part-head").first().click();
+  await shoot("partmenu");
+  await main.click("button:text-is('Change chord')");
+  await main.waitForSelector("[role=dialog] li.choice");
+  await shoot("chords");
+} finally {
+  await browser.close();
+  await host.stop();
+}
