@@ -236,6 +236,7 @@ void PresenceServer::HandleLogin(const std::shared_ptr<Connection>& connection, 
   }
   if (earlier) earlier->Send(Packet('h', ""));
   connection->Send(Packet('f', ""));
+  if (!loginNotice_.empty()) connection->Send(Packet('\0', platform::Utf8ToCp949(loginNotice_)));
   BroadcastCount();
 }
 

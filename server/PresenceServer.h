@@ -44,6 +44,8 @@ class PresenceServer {
 
   // Sends a notice (kind 0) to every logged-in connection.
   void Notify(const std::string& text);
+  // A notice every accepted login hears after "f" ("" for none). Set before Start.
+  void SetLoginNotice(std::string text) { loginNotice_ = std::move(text); }
   size_t UsersOnline();
 
   static std::string Packet(char kind, std::string_view text);
@@ -62,6 +64,7 @@ class PresenceServer {
   const AccountPolicy& policy_;
   ServiceClock clock_;
   ServiceLog& log_;
+  std::string loginNotice_;
   int listenFd_ = -1;
   int port_ = -1;
   std::atomic<bool> stopping_{false};

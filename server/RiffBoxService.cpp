@@ -136,6 +136,7 @@ bool RiffBoxService::Bind(std::string& error) {
   // Without its presence port the service still serves everything else
   // (a second service on one machine, say); the log says so.
   std::string presenceError;
+  presence_.SetLoginNotice(options_.presenceNotice);
   if (options_.presencePort >= 0 && !presence_.Start(options_.bindAddress, options_.presencePort, presenceError)) {
     log_.Write(LogLevel::Warn, presenceError + "; running without the presence server");
   }

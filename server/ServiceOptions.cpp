@@ -24,7 +24,7 @@ std::string ServiceUsage() {
          "         [--version-status STATUS] [--version-forced 0|1] [--version-notice TEXT]\n"
          "         [--db postgresql://...] [--presence-port N] [--session-idle SECONDS]\n"
          "         [--record-word WORD] [--slot-max-bytes BYTES] [--take-quota-mb MB]\n"
-         "         [--password-hash interactive|minimum]\n"
+         "         [--password-hash interactive|minimum] [--presence-notice TEXT]\n"
          "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n"
          "Packages listed in the pack's manifest.tsv but not rendered yet are rendered on first request.\n";
 }
@@ -97,6 +97,8 @@ ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
         if (!ParseCount(value, 0, 65535, number)) return fail("--presence-port takes 0..65535 or off");
         o.presencePort = static_cast<int>(number);
       }
+    } else if (key == "--presence-notice") {
+      o.presenceNotice = value;
     } else if (key == "--session-idle") {
       if (!ParseCount(value, 60, 365LL * 24 * 3600, number)) return fail("--session-idle takes seconds (>= 60)");
       o.accounts.sessionIdleSeconds = number;

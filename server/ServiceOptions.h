@@ -7,7 +7,7 @@
 //                   [--version-notice TEXT] [--db URL] [--presence-port N]
 //                   [--session-idle SECONDS] [--record-word WORD]
 //                   [--slot-max-bytes BYTES] [--take-quota-mb MB]
-//                   [--password-hash interactive|minimum]
+//                   [--password-hash interactive|minimum] [--presence-notice TEXT]
 // Port 0 picks a free port; the chosen port is printed on start.
 #pragma once
 
@@ -43,6 +43,8 @@ struct ServiceOptions {
   // The presence server's TCP port (0: any free one; -1: none). Off for a
   // service embedded in another program; the command line's default is 24220.
   int presencePort = -1;
+  // Sent to every program whose presence login is accepted.
+  std::string presenceNotice;
   // Unix seconds; tests move it.
   ServiceClock clock = SystemSeconds;
 };

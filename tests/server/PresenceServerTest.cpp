@@ -60,6 +60,17 @@ class Link {
 
 using PresenceServerTest = AccountTest;
 
+// A service whose presence logins hear a notice with a Korean letter (CP949
+// on the wire).
+class NoticedPresenceTest : public AccountTest {
+ protected:
+  server::ServiceOptions Options() const override {
+    auto options = AccountTest::Options();
+    options.presenceNotice = "welcome \xeb\x8b\xb5";
+    return options;
+  }
+};
+
 TEST_F(PresenceServerTest, LoginIsCheckedAndASecondLoginLogsTheFirstOut) {
   AddAccount("alice", "pw");
   AddAccount("bob", "pw");
@@ -98,7 +109,7 @@ TEST_F(PresenceServerTest, LoginIsCheckedAndASecondLoginLogsTheFirstOut) {
   EXPECT_EQ(service().presence().UsersOnline(), 0u);
 }
 
-TEST_F(PresenceServerTest, LauncherSocketTokenCountsAndBadPacketsEndTheConnection) {
+TEST_F(NoticedPresenceTest, LauncherSocketTokenCountsAndBadPacketsEndTheConnection) {
   const int64_t seq = AddAccount("erin", "pw");
   const auto web = service().accounts().StartWebSession(seq, now_);
   const std::string session = StartSession();
@@ -110,6 +121,7 @@ TEST_F(PresenceServerTest, LauncherSocketTokenCountsAndBadPacketsEndTheConnectio
   Link link(service().presencePort());
   link.Login("erin", token);
   EXPECT_EQ(link.Next().first, 'f');
+  EXPECT_EQ(link.Next(), std::make_pair('\0', std::string("welcome \xb4\xe4")));
 
   Link broken(service().presencePort());
   broken.SendRaw(std::string("\xff\xff\x00\x00", 4));
