@@ -25,7 +25,8 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds ti
 }
 
 // Runs an async JavaScript function body in the page; its result as text.
-inline std::optional<std::string> RunInPage(WebKitWebView* view, const char* body) {
+inline std::optional<std::string> RunInPage(WebKitWebView* view, const char* body,
+                                            std::chrono::seconds timeout = std::chrono::seconds(40)) {
   struct Result {
     bool done = false;
     std::optional<std::string> text;
@@ -48,7 +49,7 @@ inline std::optional<std::string> RunInPage(WebKitWebView* view, const char* bod
         r->done = true;
       },
       &result);
-  if (!PumpUntil([&] { return result.done; })) return std::nullopt;
+  if (!PumpUntil([&] { return result.done; }, timeout)) return std::nullopt;
   return result.text;
 }
 
