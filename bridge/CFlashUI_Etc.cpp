@@ -3,11 +3,13 @@
 #include "bridge/CFlashReply.h"
 #include "bridge/FlashTrace.h"
 #include "bridge/WindowMessages.h"
+#include "engine/CEngineMain.h"
 
 CFlashUI_Etc::CFlashUI_Etc() {
   commands_.Add("App_GetMessageBoxText", this, &CFlashUI_Etc::App_GetMessageBoxText);
   commands_.Add("App_GetMessageBoxType", this, &CFlashUI_Etc::App_GetMessageBoxType);
   commands_.Add("App_SetMessageBoxResult", this, &CFlashUI_Etc::App_SetMessageBoxResult);
+  commands_.Add("App_FlashInitEnd", this, &CFlashUI_Etc::App_FlashInitEnd);
 }
 
 bool CFlashUI_Etc::Dispatch(const CFlashRequest& request) {
@@ -44,4 +46,10 @@ void CFlashUI_Etc::App_SetMessageBoxResult(const CFlashRequest& request) {
   if (engine() != nullptr) engine()->StoreMessageBoxAnswer(result);
   if (bridge::WindowMessages* windows = bridge::GetWindowMessages())
     windows->PostToActiveWindow(bridge::kMessageBoxResultMessage, static_cast<uintptr_t>(result), 0);
+}
+
+void CFlashUI_Etc::App_FlashInitEnd(const CFlashRequest&) {
+  bridge::TraceHandlerName("CFlashUI_Etc::App_FlashInitEnd");
+  // Only the main view's readiness releases the song the core holds.
+  if (core() != nullptr && viewKind() == bridge::ViewKind::kMain) core()->MainMovieReady();
 }

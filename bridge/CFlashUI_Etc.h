@@ -33,6 +33,9 @@ class CFlashUI_Etc : public CFlashUI_Option {
   void App_GetMessageBoxText(const CFlashRequest& request);
   void App_GetMessageBoxType(const CFlashRequest& request);
   void App_SetMessageBoxResult(const CFlashRequest& request);
+  // The main movie is ready: the core serves the song document it holds
+  // from start-up (a file, a slot, a track list; none: the new-song popup).
+  void App_FlashInitEnd(const CFlashRequest& request);
 
  protected:
   // Filled by the constructor in the family's order.

@@ -12,6 +12,7 @@ CLoadingDlg::CLoadingDlg(const control::DialogHost& host, std::string_view siteN
   commands_.SetView(&view_);
   commands_.SetEngine(host_.engine);
   commands_.SetMessages(host_.messages);
+  commands_.SetCore(host_.core);
   commands_.SetViewKind(bridge::ViewKind::kPopup);
   view_.SetCommands(&commands_);
 }

@@ -43,6 +43,7 @@ bool CMsgDlg::Open() {
   commands_.SetView(&view_);
   commands_.SetEngine(host_.engine);
   commands_.SetMessages(host_.messages);
+  commands_.SetCore(host_.core);
   commands_.SetViewKind(options_.popupType != 0 ? bridge::ViewKind::kSongPopup : bridge::ViewKind::kPopup);
   commands_.SetMessage(text_, type_);
   view_.SetCommands(&commands_);

@@ -9,6 +9,9 @@
 #include "control/ViewShell.h"
 #include "platform/EventLoop.h"
 
+namespace engine {
+class CEngineMain;
+}
 namespace settings {
 class MessageReporter;
 }
@@ -24,6 +27,8 @@ struct DialogHost {
   // The message facility the dialogs' command objects report through (not
   // owned; may be null).
   const settings::MessageReporter* messages = nullptr;
+  // The core the dialogs' command objects act on (not owned; may be null).
+  engine::CEngineMain* core = nullptr;
 };
 
 }  // namespace control

@@ -86,11 +86,18 @@ class DRiffBox {
   virtual std::string LastError() const = 0;
 };
 
-// The factory: constructs the control and runs its window creation. Null
-// when the class id is not ours, the site has no loop, or window creation
-// failed (the view server could not listen). The caller owns the result.
+// The factory: constructs the control and runs its window creation. The
+// class id may also be the programmatic id. Null when the id is not ours,
+// the site has no loop (or the call is not on the loop's thread), or window
+// creation failed (the view server could not listen); RiffBoxCtrlCreateError
+// then says why. The caller owns the result.
 using CreateRiffBoxCtrlFn = DRiffBox* (*)(const char* classId, const ControlSite* site);
+// Why the calling thread's last CreateRiffBoxCtrl returned null ("" after a
+// success), for the host's message.
+inline constexpr char kRiffBoxCtrlCreateErrorSymbol[] = "RiffBoxCtrlCreateError";
+using RiffBoxCtrlCreateErrorFn = const char* (*)();
 
 }  // namespace control
 
 extern "C" control::DRiffBox* CreateRiffBoxCtrl(const char* classId, const control::ControlSite* site);
+extern "C" const char* RiffBoxCtrlCreateError();

@@ -12,6 +12,7 @@
 #include "engine/BlockPlayback.h"
 #include "engine/EngineMessages.h"
 #include "engine/EngineSongLoader.h"
+#include "engine/EngineSongOpener.h"
 #include "engine/EngineSettings.h"
 #include "engine/StartingSongs.h"
 #include "platform/Folders.h"
@@ -305,11 +306,25 @@ void CEngineMain::LoadCatalogs() {
   players_.SetTrackPresets(&trackPresets_);
 }
 
+EngineSongLoader& CEngineMain::SongLoader() {
+  if (!songLoader_) songLoader_ = std::make_unique<EngineSongLoader>(*this, options_.site);
+  return *songLoader_;
+}
+
+EngineSongOpener& CEngineMain::SongOpener() {
+  if (!songOpener_)
+    songOpener_ = std::make_unique<EngineSongOpener>(*this, SongLoader().Loader(), options_.fileHost, options_.urlFetcher);
+  return *songOpener_;
+}
+
 song::SongLoadStatus CEngineMain::LoadSongText(std::string_view data, song::SongDataForm form,
                                               song::ServiceCheck check) {
-  if (!songLoader_) songLoader_ = std::make_unique<EngineSongLoader>(*this, options_.site);
-  return songLoader_->LoadSongText(data, form, check);
+  return SongLoader().LoadSongText(data, form, check);
 }
+
+void CEngineMain::OpenSongDocument(std::string name) { SongOpener().Open(std::move(name)); }
+
+void CEngineMain::MainMovieReady() { SongOpener().MainMovieReady(); }
 
 void CEngineMain::QueueDownload(CData_Song& item) {
   if (BlockPlayback* block = BlockPlayback::Of(item)) players_.QueueDownload(*block);

@@ -43,9 +43,11 @@
 #include "services/CDownloadThread.h"
 #include "services/ServiceContext.h"
 #include "song/SongDocument.h"
+#include "song/SongFileHost.h"
 #include "song/SongLoadStatus.h"
 #include "song/SongSession.h"
 #include "song/SongTextLoader.h"
+#include "song/UrlFetcher.h"
 #include "sound/System.h"
 
 namespace settings {
@@ -58,6 +60,7 @@ namespace engine {
 
 class EngineSongLoader;
 class StartingSongs;
+class EngineSongOpener;
 
 struct EngineOptions {
   platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
@@ -75,6 +78,10 @@ struct EngineOptions {
   services::ServiceErrorReporter* serviceErrors = nullptr;
   // The running edition, for the song reader's service check.
   song::SongSite site;
+  // The control's side of opening song documents (questions, slots, the
+  // new-song flow) and the song URL fetcher; null: quiet defaults.
+  song::SongFileHost* fileHost = nullptr;
+  song::UrlFetcher* urlFetcher = nullptr;
   bool installCrashFilter = true;
   bool raiseProcessPriority = true;
 };
@@ -101,6 +108,18 @@ class CEngineMain : private content::ItemSoundSink {
   // against the content library, built into players, downloads queued.
   song::SongLoadStatus LoadSongText(std::string_view data, song::SongDataForm form = song::SongDataForm::Text,
                                     song::ServiceCheck check = song::ServiceCheck::Off);
+
+  // The stream server the download and preview threads start with (the skin
+  // package of the edition may name it after construction). Before Initialise.
+  void SetSoundServer(services::ServiceEndpoint server) { options_.soundServer = std::move(server); }
+  // The running edition; before the first song is read.
+  void SetSite(song::SongSite site) { options_.site = std::move(site); }
+
+  // Opens a song document by name (EngineSongOpener): held until the main
+  // movie is ready, served then.
+  void OpenSongDocument(std::string name);
+  // App_FlashInitEnd: the main movie is ready; the held request is served.
+  void MainMovieReady();
 
   // Any thread: the native message dialog, through the engine window.
   void PostMessageBox(int kind, std::string text);
@@ -184,6 +203,8 @@ class CEngineMain : private content::ItemSoundSink {
   void LoadCatalogs();
   void ReportSoundFailure();
   void ReleaseSoundSystem();
+  EngineSongLoader& SongLoader();
+  EngineSongOpener& SongOpener();
   static sound::Result ClockReadRealTime(sound::Dsp& dsp, const float* in, float* out, unsigned length,
                                          int inChannels, int outChannels);
 
@@ -203,6 +224,7 @@ class CEngineMain : private content::ItemSoundSink {
   CStatic_Track timeline_{*this};
   std::unique_ptr<EngineSongLoader> songLoader_;
   std::unique_ptr<StartingSongs> starting_;
+  std::unique_ptr<EngineSongOpener> songOpener_;
   std::vector<CFxEffect> trackPresets_;
   std::vector<tagMASTER_DSP> masterPresets_;
 

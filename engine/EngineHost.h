@@ -22,9 +22,12 @@ class EngineHost {
   // When a popup message view is open, hands it the preview state and
   // returns true; false sends the state to the main view instead.
   virtual bool ForwardPreviewState(int /*state*/) { return false; }
-  // Closes the open song popup (new, load or save), as song popup type 4
-  // does; nothing when none is open.
+  // The modeless song popup: 1 new song, 2 load, 3 save. While it is open
+  // the main view ignores the mouse. False when it could not be shown.
+  virtual bool OpenSongPopup(int /*popupType*/) { return false; }
+  // Closes the open song popup, if any.
   virtual void CloseSongPopup() {}
+  virtual bool IsSongPopupOpen() const { return false; }
 };
 
 }  // namespace engine

@@ -53,7 +53,7 @@ class DialogsTest : public control_test::ShellFixture {
     });
   }
 
-  control::DialogHost Host() { return control::DialogHost{loop_, *shell_, windows_, skin_, nullptr, nullptr}; }
+  control::DialogHost Host() { return control::DialogHost{loop_, *shell_, windows_, skin_, nullptr, nullptr, nullptr}; }
 
   testing_support::TempDir movies_;
   control::MovieFolderSkin skin_{movies_.path()};

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   control::MovieFolderSkin skin(movies);
   control::ActiveWindowStack windows(loop);
   bridge::SetWindowMessages(&windows);
-  const control::DialogHost host{loop, shell, windows, skin, nullptr, nullptr};
+  const control::DialogHost host{loop, shell, windows, skin, nullptr, nullptr, nullptr};
   control::MessageDialogPresenter presenter(host);
 
   HostCommands mainCommands;

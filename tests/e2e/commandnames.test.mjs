@@ -29,7 +29,10 @@ async function namesIn(files, regex) {
 }
 
 const movieSources = await filesUnder(path.join(repoRoot, "skin/movies/src"), /\.tsx?$/);
-const bridgeSources = await filesUnder(path.join(repoRoot, "bridge"), /\.cpp$/);
+// The command families, and the control's own dialogs' command objects.
+const bridgeSources = (
+  await Promise.all(["bridge", "control"].map((dir) => filesUnder(path.join(repoRoot, dir), /\.cpp$/)))
+).flat();
 const programSources = (
   await Promise.all(["bridge", "engine", "control"].map((dir) => filesUnder(path.join(repoRoot, dir), /\.(cpp|h)$/)))
 ).flat();

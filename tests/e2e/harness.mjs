@@ -107,3 +107,120 @@ export async function waitForViewFrame(page, prefix, timeoutMs = 10000) {
     await new Promise((r) => setTimeout(r, 25));
   }
 }
+
+// Reads a child's standard output line by line: nextLine(prefix) waits for
+// the first line that starts with prefix (lines no one waited for are kept).
+function lineReader(stream) {
+  const lines = [];
+  const waiters = [];
+  readline.createInterface({ input: stream }).on("line", (line) => {
+    const i = waiters.findIndex((w) => line.startsWith(w.prefix));
+    if (i >= 0) waiters.splice(i, 1)[0].resolve(line);
+    else lines.push(line);
+  });
+  const nextLine = (prefix, timeoutMs = 10000) => {
+    const i = lines.findIndex((l) => l.startsWith(prefix));
+    if (i >= 0) return Promise.resolve(lines.splice(i, 1)[0]);
+    return new Promise((resolve, reject) => {
+      const waiter = { prefix, resolve };
+      waiters.push(waiter);
+      setTimeout(() => {
+        const at = waiters.indexOf(waiter);
+        if (at >= 0) {
+          waiters.splice(at, 1);
+          reject(new Error(`no "${prefix}" line within ${timeoutMs} ms`));
+        }
+      }, timeoutMs);
+    });
+  };
+  // Lines seen so far that start with prefix, taken out of the buffer.
+  const takeLines = (prefix) => {
+    const taken = lines.filter((l) => l.startsWith(prefix));
+    for (const l of taken) lines.splice(lines.indexOf(l), 1);
+    return taken;
+  };
+  return { nextLine, takeLines };
+}
+
+export const testPackDir = path.join(buildDir, "testpack");
+
+// The reference service over the content test pack, on a free loopback port.
+export async function startService() {
+  const data = await mkdtemp(path.join(os.tmpdir(), "riffbox-service-"));
+  const child = spawn(path.join(buildDir, "bin/riffbox-service"),
+    ["--content", testPackDir, "--data", data, "--port", "0", "--log-level", "error", "--access-log", "-"],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  const { nextLine } = lineReader(child.stdout);
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const line = await nextLine("riffbox-service listening on ", 20000);
+  const port = Number(line.slice(line.lastIndexOf(":") + 1));
+  return {
+    port,
+    async stop() {
+      child.kill("SIGTERM");
+      await exited;
+      await rm(data, { recursive: true, force: true });
+    },
+  };
+}
+
+// A program folder for the control: settings with the service's address and
+// the given sound output, the test pack's databases and the built skin
+// packages. With looseMovies the QLN movies are read from loose files (the
+// skin's folder mode), and the song popups that have no movie of their own
+// yet borrow the message movie: they answer clicks the same way. Remove the
+// folder with rm.
+export async function makeProgramFolder({ servicePort, soundOutput = "nosound", looseMovies = false } = {}) {
+  const { cp, mkdir, readdir, symlink, writeFile } = await import("node:fs/promises");
+  const folder = await mkdtemp(path.join(os.tmpdir(), "riffbox-program-"));
+  const bin = path.join(buildDir, "bin");
+  for (const name of ["kor_ini", "eng_ini", "jpn_ini", "preference.xml", "ShortCutList.xml", "QLN.rbs", "QLNENG.rbs"])
+    await cp(path.join(bin, name), path.join(folder, name), { recursive: true });
+  await writeFile(path.join(folder, "config.ini"), [
+    "[GENERAL]", "sitearea=0", "language=0", "[OPTIONS]", `SoundOutput=${soundOutput}`,
+    `RIFFBOX_DB_URL=127.0.0.1`, `RIFFBOX_PORT=${servicePort ?? 1}`,
+    `RIFFBOX_PUMP_URL=127.0.0.1`, `RIFFBOX_PUMP_PORT=${servicePort ?? 1}`,
+    `SkinFolderMode=${looseMovies ? 1 : 0}`, ""].join("\r\n"));
+  for (const db of ["pattern.dat", "event.dat"])
+    await symlink(path.join(testPackDir, db), path.join(folder, db)).catch(() => undefined);
+  if (looseMovies) {
+    const movies = path.join(folder, "QLN");
+    await mkdir(movies);
+    const built = await readdir(path.join(buildDir, "movies"));
+    for (const name of built) await cp(path.join(buildDir, "movies", name), path.join(movies, name));
+    for (const popup of ["popup_new.html", "popup_load.html", "popup_save.html"])
+      if (!built.includes(popup)) await cp(path.join(buildDir, "movies", "message.html"), path.join(movies, popup));
+  }
+  return folder;
+}
+
+// The control created through libRiffBoxCtrl.so's factory by a small host
+// (control_test_host), driven by its scripting interface: send(line) and
+// nextLine(prefix) talk to it. `env` adds to the host's environment.
+export async function startControlHost({ programFolder, classId, env = {} }) {
+  const program = path.join(buildDir, "bin/control_test_host");
+  const args = [path.join(buildDir, "bin/libRiffBoxCtrl.so"), programFolder];
+  if (classId) args.push(classId);
+  const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, ...env } });
+  const { nextLine, takeLines } = lineReader(child.stdout);
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const first = await Promise.race([nextLine("url "), nextLine("create failed"), exited.then((code) => `exit ${code}`)]);
+  const result = {
+    send: (line) => child.stdin.write(`${line}\n`),
+    nextLine,
+    takeLines,
+    exited,
+    async stop() {
+      child.stdin.end("quit\n");
+      const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+      const code = await exited;
+      clearTimeout(timer);
+      return code;
+    },
+  };
+  if (!first.startsWith("url ")) return { ...result, failure: first };
+  result.url = first.slice(4);
+  result.origin = new URL(result.url).origin;
+  await nextLine("ready");
+  return result;
+}

@@ -3,7 +3,7 @@ import { render } from "preact";
 
 import { App } from "../main/App";
 import { connection } from "../main/connection";
-import { connect } from "../protocol";
+import { connect, invoke } from "../protocol";
 import { registerSongPushes } from "../store/song";
 
 registerSongPushes();
@@ -11,4 +11,14 @@ const root = document.createElement("div");
 root.id = "app";
 document.body.append(root);
 render(<App />, root);
-connect((state) => (connection.value = state));
+// Once the push stream is up the movie tells the program it is ready: the
+// song the program holds from start-up opens now (none: the new-song popup),
+// so no push of it is missed.
+let reportedReady = false;
+connect((state) => {
+  connection.value = state;
+  if (state === "open" && !reportedReady) {
+    reportedReady = true;
+    void invoke("App_FlashInitEnd").catch(() => undefined);
+  }
+});

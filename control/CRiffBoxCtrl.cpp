@@ -1,0 +1,423 @@
+#include "control/CRiffBoxCtrl.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "bridge/CFlashCall.h"
+#include "bridge/WindowMessages.h"
+#include "content/ContentDb.h"
+#include "control/CLoadingDlg.h"
+#include "control/CLoginDlg.h"
+#include "control/CMsgDlg.h"
+#include "control/ControlPages.h"
+#include "control/CoreAccess.h"
+#include "control/SaveChangesCheck.h"
+#include "control/SkinPackage.h"
+#include "engine/CEngineMain.h"
+#include "platform/Folders.h"
+#include "services/ServiceDefaults.h"
+#include "services/ServiceSettings.h"
+#include "services/VersionCheck.h"
+#include "settings/ConfigKeys.h"
+#include "settings/MessageKeys.h"
+#include "settings/StartupSettings.h"
+#include "settings/TraceLog.h"
+
+namespace control {
+namespace {
+
+CRiffBoxCtrl* g_currentControl = nullptr;
+
+void ModuleAnchor() {}
+
+std::string ProgramFolderOf(const ControlSite& site) {
+  if (!site.programFolder.empty()) return site.programFolder;
+  return platform::ModuleFolderOf(reinterpret_cast<const void*>(&ModuleAnchor));
+}
+
+settings::SettingsFolders FoldersOf(const std::string& programFolder) {
+  settings::SettingsFolders folders = settings::SettingsFoldersOfThisModule();
+  folders.module = programFolder;
+  return folders;
+}
+
+bool IsPlainSiteCode(const std::string& code) {
+  if (code.empty() || code.size() > 32) return false;
+  for (const char c : code)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+CRiffBoxCtrl::CRiffBoxCtrl(const ControlSite& site)
+    : loop_(*site.loop),
+      container_(site.container),
+      programFolder_(ProgramFolderOf(site)),
+      store_(FoldersOf(programFolder_)),
+      catalog_(store_.CatalogPath()),
+      reporter_(catalog_),
+      requestLog_(store_.RequestLogPath()),
+      serviceErrors_(reporter_, requestLog_, settings::Delivery::Post),
+      shell_(loop_),
+      windows_(loop_),
+      dialogHost_{loop_, shell_, windows_, skin_, nullptr, &reporter_, nullptr},
+      mainView_(shell_, shell_.NewViewId("main")),
+      pusher_(mainView_),
+      properties_(ControlProperties::Load(store_)) {}
+
+CRiffBoxCtrl::~CRiffBoxCtrl() {
+  // The dialogs first: their views and command objects point at the core.
+  openPopup_.reset();
+  loading_.reset();
+  reporter_.SetPresenter(nullptr);
+  // Requests still waiting for the UI thread are answered before the core
+  // they may reach goes.
+  shell_.Stop();
+  // The core window's destruction stops the core; then the core itself.
+  if (engine_) engine_->Shutdown();
+  flashUI_.SetCore(nullptr);
+  flashUI_.SetEngine(nullptr);
+  engine_.reset();
+  access_.reset();
+  if (windowMessagesInstalled_ && bridge::GetWindowMessages() == &windows_) bridge::SetWindowMessages(nullptr);
+  if (g_currentControl == this) g_currentControl = nullptr;
+  if (window_ != 0) loop_.RemoveTarget(window_);
+}
+
+CRiffBoxCtrl* CRiffBoxCtrl::Current() { return g_currentControl; }
+
+bool CRiffBoxCtrl::Create() {
+  if (created_) return true;
+  created_ = true;
+  window_ = loop_.AddTarget(
+      [this](uint32_t message, uintptr_t wParam, intptr_t lParam) { return HandleWindowMessage(message, wParam, lParam); });
+  windows_.SetBaseWindow(window_);
+  if (bridge::GetWindowMessages() == nullptr) {
+    bridge::SetWindowMessages(&windows_);
+    windowMessagesInstalled_ = true;
+  }
+  g_currentControl = this;
+  ComputeMoviePaths();
+
+  // pattern.dat and event.dat sit beside the program.
+  content::SetContentFolder(programFolder_);
+
+  // The core and its wiring: the command object's view and core, the core's
+  // host (this control) and its pushes (the main view).
+  engine::EngineOptions options;
+  options.loop = &loop_;
+  options.settings = &store_;
+  options.messages = &reporter_;
+  options.messageTexts = &catalog_;
+  options.host = this;
+  options.pusher = &pusher_;
+  options.soundServer = {std::string(services::kBuiltInMessageHost), services::kBuiltInMessagePort};
+  options.serviceErrors = &serviceErrors_;
+  options.site.siteCode = "QLN";
+  options.fileHost = this;
+  engine_ = std::make_unique<engine::CEngineMain>(std::move(options));
+  access_ = std::make_unique<CoreAccess>(*engine_);
+  dialogHost_.engine = access_.get();
+  dialogHost_.core = engine_.get();
+  presenter_ = std::make_unique<MessageDialogPresenter>(dialogHost_);
+
+  flashUI_.SetView(&mainView_);
+  flashUI_.SetEngine(access_.get());
+  flashUI_.SetMessages(&reporter_);
+  flashUI_.SetCore(engine_.get());
+  flashUI_.SetViewKind(bridge::ViewKind::kMain);
+  mainView_.SetCommands(&flashUI_);
+  reporter_.SetPresenter(presenter_.get());
+
+  shell_.SetShellPage(ShellPageHtml());
+  if (!shell_.Start()) {
+    lastError_ = "the program's window cannot be shown: its view server could not listen on 127.0.0.1";
+    return false;
+  }
+  return true;
+}
+
+void CRiffBoxCtrl::ComputeMoviePaths() {
+  if (siteName_.empty()) {
+    loadingMoviePath_ = platform::JoinPath(programFolder_, "loading.html");
+    messageMoviePath_ = properties_.flashMsgFile;
+    recordMessageMoviePath_ = platform::JoinPath(programFolder_, "recmessage.html");
+    loginMoviePath_ = platform::JoinPath(programFolder_, "login.html");
+  } else {
+    const std::string skinFolder = platform::JoinPath(programFolder_, siteName_);
+    loadingMoviePath_ = platform::JoinPath(skinFolder, "loading.html");
+    messageMoviePath_ = platform::JoinPath(skinFolder, "message.html");
+    recordMessageMoviePath_ = platform::JoinPath(skinFolder, "recmessage.html");
+    loginMoviePath_ = platform::JoinPath(skinFolder, "login.html");
+    properties_.flashUIFile = platform::JoinPath(skinFolder, "riffbox.html");
+  }
+  skin_.SetExplicitPath(kMovieLoading, loadingMoviePath_);
+  skin_.SetExplicitPath(kMovieMessage, messageMoviePath_);
+  skin_.SetExplicitPath(kMovieRecordMessage, recordMessageMoviePath_);
+}
+
+std::string CRiffBoxCtrl::ShellAddress() const { return created_ ? shell_.OneTimeUrl() : std::string(); }
+
+// ---- scripting members --------------------------------------------------
+
+void CRiffBoxCtrl::AboutBox() {
+  reporter_.ShowPlainMessage("RiffBox " + std::string(services::kBuildNumber), settings::MessageType::Ok,
+                             settings::Delivery::Send);
+}
+
+void CRiffBoxCtrl::SetFlashUIFile(const std::string& path) {
+  properties_.flashUIFile = path;
+  (void)properties_.Save(store_);
+}
+
+void CRiffBoxCtrl::SetFlashMsgFile(const std::string& path) {
+  properties_.flashMsgFile = path;
+  messageMoviePath_ = path;
+  skin_.SetExplicitPath(kMovieMessage, messageMoviePath_);
+  (void)properties_.Save(store_);
+}
+
+void CRiffBoxCtrl::SetUserID(const std::string& userId) {
+  properties_.userId = userId;
+  (void)properties_.Save(store_);
+}
+
+bool CRiffBoxCtrl::SetUserInfo(const std::string& siteDomainName, const std::string& userId,
+                               const std::string& userName) {
+  hostLogin_.siteDomain = siteDomainName;
+  hostLogin_.userId = userId;
+  hostLogin_.userName = userName;
+  return true;
+}
+
+bool CRiffBoxCtrl::DoLogin(const std::string& /*loginFlashUIFile*/) {
+  // The argument is not read: the login movie is the skin folder's.
+  loginMoviePath_ = platform::JoinPath(programFolder_ + (siteName_.empty() ? "" : "/" + siteName_), "login.html");
+  return true;
+}
+
+bool CRiffBoxCtrl::Login(const std::string& /*userId*/, const std::string& /*password*/) { return true; }
+
+bool CRiffBoxCtrl::SetServiceSiteName(const std::string& siteName) {
+  siteName_ = siteName.empty() ? "QLN" : siteName;
+  englishEdition_ = siteName_ == "QLNENG";
+  skin_.Reset();
+  // The site code names a library file that is loaded and run: only a plain
+  // code may reach the file system.
+  if (!IsPlainSiteCode(siteName_)) {
+    lastError_ = "\"" + siteName_ + "\" is not a site code (letters, digits and '_' only)";
+    return false;
+  }
+  ComputeMoviePaths();
+  if (engine_) {
+    song::SongSite site;
+    site.siteCode = siteName_;
+    engine_->SetSite(site);
+  }
+  std::string error;
+  std::unique_ptr<SkinPackage> package =
+      SkinPackage::Load(platform::JoinPath(programFolder_, siteName_ + ".rbs"), error);
+  if (!package) {
+    lastError_ = error;
+    return false;
+  }
+  // Loose movie files beside the package replace its own ones (editions
+  // trying new movies without building a package).
+  if (store_.ReadInt(settings::config::kOptions, kSkinFolderModeKey, 0) == 1) package->SetFolderMode(true);
+  ApplySkinServers(*package);
+  skin_.Set(std::move(package));
+  return true;
+}
+
+void CRiffBoxCtrl::ApplySkinServers(SkinPackage& package) {
+  for (int kind = 0; kind < skin::kServerKindCount; ++kind) {
+    std::string host;
+    int port = 0;
+    if (package.GetServer(kind, host, port)) skinServers_[static_cast<size_t>(kind)] = {host, port};
+  }
+  std::string siteCode;
+  int unusedPort = 0;
+  if (package.GetServer(skin::kSiteCodeKind, siteCode, unusedPort)) skinSiteCode_ = siteCode;
+  // The sound server (kind 2) is where blocks and previews come from;
+  // RIFFBOX_PUMP_URL/PORT in config.ini still override it at start-up.
+  const services::ServiceEndpoint& sound = skinServers_[skin::kSoundServer];
+  if (engine_ && !sound.host.empty()) engine_->SetSoundServer(sound);
+}
+
+bool CRiffBoxCtrl::DoLoad() {
+  if (!created_ || !engine_) {
+    lastError_ = "the control has no window yet";
+    return false;
+  }
+  // (The old player's local-security and script-access switches have no
+  // counterpart: the view server only ever serves this program's movies.)
+  if (!engine_->Initialise()) {
+    lastError_ = "the program may not start now (the service's version check stopped it)";
+    return false;
+  }
+  if (skin_.HasSkin()) {
+    if (container_ != nullptr) {
+      if (const std::optional<ShapeRecord> shape = skin_.GetShape(kMovieMain)) container_->ShapeHostWindow(*shape);
+    }
+    if (skin_.LoadMovie(mainView_, kMovieMain) && mainView_.HasMovie()) shell_.ShowMainFrame(mainView_.id());
+  }
+  if (!loadRBWFile_.empty() && platform::FileExists(loadRBWFile_)) engine_->OpenSongDocument(loadRBWFile_);
+  return true;
+}
+
+void CRiffBoxCtrl::SetLoadRBWFile(const std::string& request) {
+  loadRBWFile_ = request;
+  if (UserLoggedIn()) {
+    CloseSongPopup();
+    pusher_.Push("Flash_ListenerOn", {});
+  } else {
+    reporter_.ShowErrorMessage(settings::msg::kErrorRequestFailed, settings::Delivery::Send);
+  }
+  if (engine_) engine_->OpenSongDocument(request);
+}
+
+bool CRiffBoxCtrl::UserLoggedIn() const { return !hostLogin_.webSession.empty(); }
+
+bool CRiffBoxCtrl::LauncherLogin(const std::string& sessionData, const std::string& codeData) {
+  (void)sessionData;
+  (void)codeData;
+  lastError_ = "the launcher login is not available in this build";
+  return false;
+}
+
+bool CRiffBoxCtrl::ASPLogin(const std::string& userSeq, const std::string& userId, const std::string& userName,
+                            const std::string& cookies, const std::string& /*reserve*/) {
+  (void)userSeq;
+  (void)userId;
+  (void)userName;
+  (void)cookies;
+  lastError_ = "the partner-site login is not available in this build";
+  return false;
+}
+
+void CRiffBoxCtrl::SetOption(const std::string& option) {
+  if (settings::OptionEnablesTrace(option)) (void)settings::EnableTrace(option, store_.TraceFolder());
+  hostLogin_.option = option;
+}
+
+void CRiffBoxCtrl::SetWebSession(const std::string& session, const std::string& /*unused*/) {
+  hostLogin_.webSession = session;
+}
+
+void CRiffBoxCtrl::SetExportSlot(const std::string& exportSlot, const std::string& /*unused*/) {
+  hostLogin_.exportSlot = exportSlot;
+  if (engine_ && exportSlot.starts_with("EXPORT")) engine_->OpenSongDocument(exportSlot);
+}
+
+void CRiffBoxCtrl::LuncherEventID(const std::string& eventSeq, const std::string& /*unused*/) {
+  hostLogin_.eventId = eventSeq;
+}
+
+void CRiffBoxCtrl::RiffBoxClose() {
+  const int answer = reporter_.ShowMessageDialog(settings::msg::kAskQuit, settings::MessageType::YesNo);
+  if (answer != settings::kResultYes) return;
+  if (!CheckSaveChanges()) return;
+  PostToHost(kHostCloseMessage, 0);
+}
+
+bool CRiffBoxCtrl::CheckSaveChanges() {
+  if (!engine_) return true;
+  return SaveChangesCheck(*engine_, reporter_, store_, siteName_.empty() ? "QLN" : siteName_).Run();
+}
+
+bool CRiffBoxCtrl::AskSaveChanges() { return CheckSaveChanges(); }
+
+std::optional<std::string> CRiffBoxCtrl::ChooseSavePath(const std::string& /*startFolder*/) {
+  // The movies ask for save paths themselves (the save popup).
+  return std::nullopt;
+}
+
+void CRiffBoxCtrl::LoadServerSlot(const std::string& /*slot*/) {
+  // Server slots come with the online services' slot client.
+}
+
+void CRiffBoxCtrl::StartNewSong() { (void)OpenSongPopup(1); }
+
+platform::EventLoop::TargetId CRiffBoxCtrl::HostWindow() const {
+  return container_ != nullptr ? container_->HostWindow() : 0;
+}
+
+void CRiffBoxCtrl::PostToHost(uint32_t message, uintptr_t wParam) {
+  const platform::EventLoop::TargetId host = HostWindow();
+  if (host != 0 && loop_.HasTarget(host)) loop_.Post(host, message, wParam);
+}
+
+intptr_t CRiffBoxCtrl::HandleWindowMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+  // A dialog result that finds no dialog open (11023 with nothing on top)
+  // has nothing to end.
+  return 0;
+}
+
+// ---- engine::EngineHost --------------------------------------------------
+
+bool CRiffBoxCtrl::RunVersionCheck() {
+  const settings::StartupSettings startup = settings::ReadStartupSettings(store_);
+  const services::ServiceContext context = services::MakeServiceContext(startup, &serviceErrors_);
+  services::VersionCheckHooks hooks;
+  hooks.showNotice = [this](const std::string& notice) { reporter_.ShowNotice(notice); };
+  hooks.postToHost = [this](uint32_t message, uintptr_t wParam) { PostToHost(message, wParam); };
+  return services::CheckVersion(context, static_cast<int>(startup.languageIndex), hooks);
+}
+
+void CRiffBoxCtrl::OpenLoadingDialog() {
+  if (!loading_) loading_ = std::make_unique<CLoadingDlg>(dialogHost_, siteName_);
+  (void)loading_->Show();
+}
+
+void CRiffBoxCtrl::SetLoadingProgress(int percent) {
+  if (loading_) loading_->SetPos(percent);
+}
+
+void CRiffBoxCtrl::CloseLoadingDialog() {
+  if (loading_) loading_->Close();
+}
+
+void CRiffBoxCtrl::ShowMessageBox(int kind, const std::string& text) {
+  CMsgDlg dialog(dialogHost_, text, kind);
+  (void)dialog.DoModal();
+}
+
+bool CRiffBoxCtrl::ForwardPreviewState(int state) {
+  if (!openPopup_ || !openPopup_->IsOpen()) return false;
+  static constexpr const char* kPushes[] = {"Flash_PreplayLoad", "Flash_PreplayPlay", "Flash_PreplayStop"};
+  if (state >= 0 && state <= 2) CFlashCall(&openPopup_->view(), kPushes[state]).Invoke();
+  return true;
+}
+
+bool CRiffBoxCtrl::OpenSongPopup(int popupType) {
+  if (popupType < 1 || popupType > 3) return false;
+  CloseSongPopup();
+  CMsgDlg::Options options;
+  options.movie = kMovieLoading + 1 + popupType;  // 3 new, 4 load, 5 save
+  options.popupType = popupType;
+  // The new-song popup at start-up sits on the desktop rule.
+  options.desktopCentred = popupType == 1 && !shell_.MainViewShown();
+  auto popup = std::make_unique<CMsgDlg>(dialogHost_, std::string(), 0, options);
+  CMsgDlg* const shown = popup.get();
+  const bool created = popup->Create([this, shown](int) {
+    // Closed by its own answer: dropped once its handler has returned.
+    loop_.PostTask([this, shown] {
+      if (openPopup_.get() == shown) openPopup_.reset();
+    });
+    pusher_.Push("Flash_ListenerOn", {});
+  });
+  if (!created) return false;
+  openPopup_ = std::move(popup);
+  return true;
+}
+
+void CRiffBoxCtrl::CloseSongPopup() {
+  if (!openPopup_) return;
+  openPopup_->Close();
+  openPopup_.reset();
+}
+
+bool CRiffBoxCtrl::IsSongPopupOpen() const { return openPopup_ && openPopup_->IsOpen(); }
+
+}  // namespace control
