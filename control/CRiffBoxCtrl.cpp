@@ -131,6 +131,8 @@ bool CRiffBoxCtrl::Create() {
   reporter_.SetPresenter(presenter_.get());
 
   shell_.SetShellPage(ShellPageHtml());
+  // Dialogs sit over the host's window while it is shown, else on the desktop.
+  shell_.SetParentVisibleQuery([this] { return container_ == nullptr || container_->HostWindowVisible(); });
   if (!shell_.Start()) {
     lastError_ = "the program's window cannot be shown: its view server could not listen on 127.0.0.1";
     return false;
@@ -194,6 +196,7 @@ bool CRiffBoxCtrl::SetUserInfo(const std::string& siteDomainName, const std::str
 bool CRiffBoxCtrl::DoLogin(const std::string& /*loginFlashUIFile*/) {
   // The argument is not read: the login movie is the skin folder's.
   loginMoviePath_ = platform::JoinPath(programFolder_ + (siteName_.empty() ? "" : "/" + siteName_), "login.html");
+  skin_.SetExplicitPath(kMovieLogin, loginMoviePath_);
   return true;
 }
 
@@ -416,6 +419,11 @@ void CRiffBoxCtrl::CloseSongPopup() {
   if (!openPopup_) return;
   openPopup_->Close();
   openPopup_.reset();
+}
+
+int CRiffBoxCtrl::ShowLoginDialog() {
+  CLoginDlg dialog(dialogHost_);
+  return dialog.DoModal();
 }
 
 bool CRiffBoxCtrl::IsSongPopupOpen() const { return openPopup_ && openPopup_->IsOpen(); }

@@ -118,6 +118,7 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   bool OpenSongPopup(int popupType) override;
   void CloseSongPopup() override;
   bool IsSongPopupOpen() const override;
+  int ShowLoginDialog() override;
 
   // song::SongFileHost: the control's side of opening song documents.
   bool AskSaveChanges() override;

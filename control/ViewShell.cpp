@@ -188,7 +188,8 @@ bool ViewShell::MainViewShown() const {
 }
 
 DialogPlacement ViewShell::PlacementFor(bool desktopFlag) const {
-  return desktopFlag || !MainViewShown() ? DialogPlacement::kDesktop : DialogPlacement::kOverParent;
+  const bool parentShown = MainViewShown() && (!parentVisible_ || parentVisible_());
+  return desktopFlag || !parentShown ? DialogPlacement::kDesktop : DialogPlacement::kOverParent;
 }
 
 std::string ViewShell::FramesJson() const {

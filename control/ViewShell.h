@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,8 +90,12 @@ class ViewShell {
   void CloseFrame(const std::string& viewId);
   // True when the main frame is shown with a movie (the dialogs' parent is visible).
   bool MainViewShown() const;
-  // How a dialog is placed now, from the desktop flag and the main view.
+  // How a dialog is placed now, from the desktop flag, the main view and
+  // whether the host's window is shown.
   DialogPlacement PlacementFor(bool desktopFlag) const;
+  // Asked by PlacementFor: is the window the dialogs belong to shown? Not
+  // set: it is. UI thread.
+  void SetParentVisibleQuery(std::function<bool()> query) { parentVisible_ = std::move(query); }
 
   // The snapshot text (see above).
   std::string FramesJson() const;
@@ -115,6 +120,7 @@ class ViewShell {
 
   mutable std::mutex mutex_;  // guards what the server threads read
   std::shared_ptr<const std::string> shellPage_;
+  std::function<bool()> parentVisible_;
   std::map<std::string, Movie> movies_;
   std::string mainFrame_;
   std::vector<DialogFrame> dialogs_;

@@ -28,6 +28,9 @@ class EngineHost {
   // Closes the open song popup, if any.
   virtual void CloseSongPopup() {}
   virtual bool IsSongPopupOpen() const { return false; }
+  // The modal login dialog (title "RiffBox"); its result: 1 after a login,
+  // 2 when cancelled or when it cannot be shown.
+  virtual int ShowLoginDialog() { return 2; }
 };
 
 }  // namespace engine

@@ -32,7 +32,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
   void SetUp() override {
     const fs::path program = folder_.path();
     // The QLN package, with its movies read from loose files (folder mode),
-    // where the song popups borrow the message movie until they have theirs.
+    // where the message movie stands in for the song popups.
     std::ofstream(program / "config.ini")
         << "[GENERAL]\r\nlanguage=0\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nSkinFolderMode=1\r\n";
     fs::create_directories(program / "kor_ini");
@@ -41,7 +41,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fs::path(RIFFBOX_BINARY_DIR) / "movies"))
       fs::copy_file(entry.path(), program / "QLN" / entry.path().filename());
     for (const char* popup : {"popup_new.html", "popup_load.html", "popup_save.html"})
-      if (!fs::exists(program / "QLN" / popup)) fs::copy_file(program / "QLN/message.html", program / "QLN" / popup);
+      fs::copy_file(program / "QLN/message.html", program / "QLN" / popup, fs::copy_options::overwrite_existing);
     ::setenv("XDG_DOCUMENTS_DIR", (program / "documents").c_str(), 1);
     control::ControlSite site;
     site.loop = &loop_;

@@ -9,6 +9,7 @@
 //   session <text>    SetWebSession           -> "session set"
 //   option <text>     SetOption               -> "option set"
 //   close             RiffBoxClose            -> "close returned" once it returns
+//   visible 0|1       hides or shows the host window -> "visible <0|1>"
 //   quit              destroys the control and ends (so does the end of input)
 // Messages the control posts to the host window are printed as
 // "host <message> <wParam>"; the main-window shape as "shape <w> <h>".
@@ -39,10 +40,12 @@ class TestContainer : public control::ControlContainer {
   }
   ~TestContainer() override { loop_.RemoveTarget(window_); }
   platform::EventLoop::TargetId HostWindow() const override { return window_; }
-  bool HostWindowVisible() const override { return true; }
+  bool HostWindowVisible() const override { return visible; }
   void ShapeHostWindow(const control::ShapeRecord& shape) override {
     Say("shape " + std::to_string(shape.width) + " " + std::to_string(shape.height));
   }
+
+  bool visible = true;
 
  private:
   platform::EventLoop& loop_;
@@ -104,6 +107,9 @@ int main(int argc, char** argv) {
     } else if (command == "close") {
       control->RiffBoxClose();
       Say("close returned");
+    } else if (command == "visible") {
+      container.visible = argument == "1";
+      Say("visible " + argument);
     } else if (command == "quit") {
       loop.Quit();
     } else if (!command.empty()) {

@@ -124,6 +124,8 @@ describe("a started control", () => {
     await waitForFrameGone(page, "loading");
     const main = await waitForViewFrame(page, "main");
     await main.waitForSelector("#state:text('Connected')");
+    // Timer 2000 of the running core feeds the main movie's meters.
+    await main.waitForSelector("[aria-label='Processor load']:text-matches('^Sound')");
   });
 
   test("the main movie's readiness opens the new-song popup; while it is open the main view is mouse-dead", async () => {
@@ -150,6 +152,41 @@ describe("a started control", () => {
     assert.equal(await answer(page, "message", "No"), "프로그램을 종료하시겠습니까?");
     await host.nextLine("close returned");
     assert.deepEqual(host.takeLines("host "), []);
+  });
+
+  test("a message is centred over the host window, or 20 px above centre while the window is hidden", async () => {
+    const placed = async (visible) => {
+      host.send(`visible ${visible}`);
+      await host.nextLine("visible ");
+      host.send("close");
+      const frame = await newViewFrame(page, "message");
+      await frame.waitForSelector("body[data-state=ready]");
+      const box = await page.locator(`.shell-dialog[data-view='${frame.name()}']`).boundingBox();
+      await answer(page, "message", "No");
+      await host.nextLine("close returned");
+      return [Math.round(box.x), Math.round(box.y)];
+    };
+    assert.deepEqual(await placed(0), [(1280 - 440) / 2, (760 - 240) / 2 - 20]);
+    assert.deepEqual(await placed(1), [(1280 - 440) / 2, (760 - 240) / 2]);
+  });
+
+  test("Escape in a multi-line field of a dialog cancels it; Enter does not close it", async () => {
+    host.send("close");
+    const frame = await newViewFrame(page, "message");
+    await frame.waitForSelector("body[data-state=ready]");
+    await frame.evaluate(() => {
+      const note = document.createElement("textarea");
+      note.setAttribute("aria-label", "Note");
+      document.querySelector(".dialog-face").append(note);
+      note.focus();
+    });
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(300);
+    assert.ok(viewFrame(page, frame.name()), "Enter left the dialog open");
+    await page.keyboard.press("Escape");
+    await host.nextLine("close returned");
+    answeredByPage.get(page)?.add(frame.name());
+    assert.deepEqual(host.takeLines("host "), [], "a cancelled question closes nothing");
   });
 
   test("RiffBoxClose answered Yes with an empty song posts 11024 to the host at once", async () => {

@@ -167,9 +167,9 @@ export async function startService() {
 // A program folder for the control: settings with the service's address and
 // the given sound output, the test pack's databases and the built skin
 // packages. With looseMovies the QLN movies are read from loose files (the
-// skin's folder mode), and the song popups that have no movie of their own
-// yet borrow the message movie: they answer clicks the same way. Remove the
-// folder with rm.
+// skin's folder mode), and the song popups are stood in for by the message
+// movie: the control's rules for popups are tested, not the popups' own
+// screens. Remove the folder with rm.
 export async function makeProgramFolder({ servicePort, soundOutput = "nosound", looseMovies = false } = {}) {
   const { cp, mkdir, readdir, symlink, writeFile } = await import("node:fs/promises");
   const folder = await mkdtemp(path.join(os.tmpdir(), "riffbox-program-"));
@@ -189,7 +189,7 @@ export async function makeProgramFolder({ servicePort, soundOutput = "nosound", 
     const built = await readdir(path.join(buildDir, "movies"));
     for (const name of built) await cp(path.join(buildDir, "movies", name), path.join(movies, name));
     for (const popup of ["popup_new.html", "popup_load.html", "popup_save.html"])
-      if (!built.includes(popup)) await cp(path.join(buildDir, "movies", "message.html"), path.join(movies, popup));
+      await cp(path.join(buildDir, "movies", "message.html"), path.join(movies, popup));
   }
   return folder;
 }

@@ -3,7 +3,7 @@
 // of that type and answers with the button pressed. Only the answer closes
 // the dialog (the program does); Enter on the dialog itself does nothing
 // here, and a focused button answers with Enter or Space as buttons do.
-import { invoke, invokeNumber, invokeString } from "./protocol";
+import { installDialogKeys, invoke, invokeNumber, invokeString } from "./protocol";
 
 // The answers App_SetMessageBoxResult understands.
 export type Answer = "OK" | "YES" | "NO" | "CANCEL" | "CLOSE";
@@ -100,6 +100,7 @@ export async function showMessageDialog(options: { defaultText?: string } = {}):
     return element;
   });
   row.append(...buttons);
+  installDialogKeys(() => buttons.find((b) => b.dataset.answer === "CANCEL"));
   document.body.dataset.messageType = String(type);
   document.body.dataset.state = "ready";
   face.focus();

@@ -181,3 +181,22 @@ export function installInputFilter(target: Window = window): void {
 }
 
 installInputFilter();
+
+// The dialogs' key rule: Escape (and Ctrl+C) in a multi-line text field
+// close the dialog with Cancel, when its Cancel button is enabled or it has
+// none. `cancelButton` finds the dialog's Cancel button, if any.
+export function installDialogKeys(cancelButton: () => HTMLButtonElement | undefined, target: Window = window): void {
+  target.addEventListener(
+    "keydown",
+    (event: KeyboardEvent) => {
+      if ((event.target as Element | null)?.tagName !== "TEXTAREA") return;
+      const copy = event.ctrlKey && (event.key === "c" || event.key === "C");
+      if (event.key !== "Escape" && !copy) return;
+      const cancel = cancelButton();
+      if (cancel?.disabled) return;
+      event.preventDefault();
+      void invoke("App_SetMessageBoxResult", "CANCEL").catch(() => undefined);
+    },
+    { capture: true },
+  );
+}
