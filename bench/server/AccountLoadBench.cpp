@@ -61,19 +61,21 @@ class Worker {
               [](const std::string& r) { return std::count(r.begin(), r.end(), ',') == 3; });
       Gateway("MODE=SLOT_LIST&APP_SESSION_ID=" + session,
               [](const std::string& r) { return std::count(r.begin(), r.end(), '\x0e') == 20; });
+      const int slot = 1 + static_cast<int>(requests_ % 20);
       Timed([&] {
         services::GenericHTTPClient upload;
         upload.AddTextField("SAVE_SLOT", "MODE");
         upload.AddTextField(session, "APP_SESSION_ID");
         upload.AddTextField("Load test", "SLOT_TITLE");
-        upload.AddNumberField("SLOT_NUM", 1 + static_cast<int>(requests_ % 20));
+        upload.AddNumberField("SLOT_NUM", slot);
         upload.AddTextField("120", "SLOT_PLAYTIME");
         upload.AddFileField(songFile_.string(), "data");
         return upload.Post(url_ + "/Gateway.php") && upload.Reply() == "1";
       });
       Timed([&] {
         const auto bytes = services::ServiceRequestBytes(
-            context_, "127.0.0.1/Gateway.php?MODE=LOAD_SLOT&APP_SESSION_ID=" + session + "&SLOT_NUM=1", 10);
+            context_,
+            "127.0.0.1/Gateway.php?MODE=LOAD_SLOT&APP_SESSION_ID=" + session + "&SLOT_NUM=" + std::to_string(slot), 10);
         return bytes && bytes->size() > 99;
       });
     }
