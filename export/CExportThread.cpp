@@ -1,14 +1,16 @@
 #include "export/CExportThread.h"
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "export/CExportUISkeleton.h"
 #include "export/ConcurrentMp3Encoder.h"
 #include "export/EngineRenderSource.h"
 #include "export/ExportMessages.h"
+#include "export/LoudnessNormaliser.h"
 #include "export/OfflineRender.h"
 #include "export/TemporaryTarget.h"
 #include "export/WaveToSndfile.h"
@@ -65,12 +67,21 @@ uint32_t CExportThread::RenderAndEncode() {
     source = engineSource.get();
   }
   if (source == nullptr || !wave.Create()) return WM_EXPORT_FAILED;
-  RenderRequest render{wave.Path(), ""};
+  // Normalising renders the raw mix in float first (nothing clipped yet) and
+  // writes the wave the encoders read from it.
+  std::optional<TemporaryTarget> mix;
+  if (request_.normalise) {
+    mix.emplace(request_.targetPath);
+    if (!mix->Create()) return WM_EXPORT_FAILED;
+  }
+  RenderRequest render{mix ? mix->Path() : wave.Path(), ""};
+  render.floatWave = mix.has_value();
   if (request_.signal) render.signalPath = platform::JoinPath(context.programFolder, kSignalFileName);
   // The MP3 is encoded on its own thread while the render runs; when its
-  // encoder cannot start it is made after the render instead.
+  // encoder cannot start, or the wave is only made after the render (when
+  // normalising), it is made after that instead.
   std::unique_ptr<ConcurrentMp3Encoder> mp3;
-  if (request_.format == kFormatMp3 || request_.format == kFormatMp3AndWma) {
+  if (!mix && (request_.format == kFormatMp3 || request_.format == kFormatMp3AndWma)) {
     mp3 = std::make_unique<ConcurrentMp3Encoder>(request_.targetPath, wave.Path(), Texts(), request_.bitrate,
                                                  kMp3SampleRate);
     if (!mp3->Start()) mp3.reset();
@@ -90,6 +101,18 @@ uint32_t CExportThread::RenderAndEncode() {
   if (outcome == RenderOutcome::Cancelled) {
     runState.store(kRunEnded);
     return WM_EXPORT_CANCELLED;
+  }
+  if (mix) {
+    const NormaliseOutcome normalised = NormaliseWave(mix->Path(), wave.Path(), runState, *this);
+    mix.reset();
+    if (normalised == NormaliseOutcome::Cancelled) {
+      runState.store(kRunEnded);
+      return WM_EXPORT_CANCELLED;
+    }
+    if (normalised == NormaliseOutcome::Failed) {
+      runState.store(kRunCancelledOrFailed);
+      return WM_EXPORT_FAILED;
+    }
   }
 
   EncodeResult result = Encode(wave.Path(), mp3.get());

@@ -71,6 +71,9 @@ class CExportUISkeleton {
   bool signal = true;
   unsigned bitrate = 128;
   bool showProgress = true;
+  // Bring the mix to the common loudness with the peaks held (on by
+  // default); off writes the raw mix as rendered.
+  bool normalise = true;
   // Waits before the render starts, so the dialog can show itself (ms).
   int startDelayMs = 500;
 

@@ -26,7 +26,7 @@ class ExportSystem {
   ~ExportSystem() {
     if (system_) (void)system_->release();
   }
-  bool Create(const std::string& wavePath) {
+  bool Create(const std::string& wavePath, bool floatWave) {
     using sound::Result;
     if (sound::System_Create(system_) != Result::Ok) return false;
     sound::System& s = *system_;
@@ -35,6 +35,7 @@ class ExportSystem {
     sound::Resampler resampler{};
     return s.setPluginPath("plugins") == Result::Ok &&
            s.setOutput(sound::OutputType::WavWriterNrt) == Result::Ok &&
+           s.setOutputFileFormat(floatWave ? sound::SoundFormat::Float : sound::SoundFormat::Pcm16) == Result::Ok &&
            s.getSoftwareFormat(&rate, &format, &channels, &inputChannels, &resampler, &bits) == Result::Ok &&
            s.setSoftwareFormat(44100, format, 0, inputChannels, resampler) == Result::Ok &&
            s.getSoftwareFormat(&rate, &format, &channels, &inputChannels, &resampler, &bits) == Result::Ok &&
@@ -119,7 +120,7 @@ RenderOutcome RenderToWave(RenderSource& source, const RenderRequest& request, s
   bool cancelled = false;
   {
     ExportSystem exportSystem;
-    if (!exportSystem.Create(request.wavePath)) return fail(RenderOutcome::Failed);
+    if (!exportSystem.Create(request.wavePath, request.floatWave)) return fail(RenderOutcome::Failed);
     sound::System& system = exportSystem.System();
     sound::ChannelGroup& master = exportSystem.Master();
     if (master.setVolume(MasterGain(plan.songMasterVolume, plan.userMasterVolume)) != sound::Result::Ok ||

@@ -16,6 +16,9 @@ enum class RenderOutcome { Rendered, Cancelled, Failed, SignalMissing };
 struct RenderRequest {
   std::string wavePath;    // written; removed again when cancelled or failed
   std::string signalPath;  // empty: no signal sound
+  // Float samples keep what passes full scale for the loudness stage;
+  // otherwise 16-bit PCM, clipped.
+  bool floatWave = false;
 };
 
 inline constexpr int kRenderStepMs = 10;

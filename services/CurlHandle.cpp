@@ -56,4 +56,8 @@ CurlHeaders::CurlHeaders(std::initializer_list<std::string> lines) {
 
 CurlHeaders::~CurlHeaders() { curl_slist_free_all(list_); }
 
+void CurlHeaders::Append(const std::string& line) {
+  if (curl_slist* grown = curl_slist_append(list_, line.c_str())) list_ = grown;
+}
+
 }  // namespace services

@@ -37,6 +37,7 @@ class CurlHeaders {
   ~CurlHeaders();
   CurlHeaders(const CurlHeaders&) = delete;
   CurlHeaders& operator=(const CurlHeaders&) = delete;
+  void Append(const std::string& line);
   curl_slist* get() const { return list_; }
 
  private:

@@ -106,6 +106,12 @@ size_t GenericHTTPClient::WriteHeader(char* data, size_t size, size_t count, voi
   return size * count;
 }
 
+bool GenericHTTPClient::AddHeader(const std::string& line) {
+  if (line.find_first_of("\r\n") != std::string::npos || line.find(':') == std::string::npos) return false;
+  headers_.push_back(line);
+  return true;
+}
+
 bool GenericHTTPClient::Post(const std::string& url) {
   reply_.clear();
   replyHeaders_.clear();
@@ -121,6 +127,7 @@ bool GenericHTTPClient::Post(const std::string& url) {
     return false;
   }
   CurlHeaders headers({std::string("Content-Type: multipart/form-data; boundary=") + kMultipartBoundary, "Expect:"});
+  for (const std::string& line : headers_) headers.Append(line);
   Upload upload{this, &body};
   curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, userAgent_.c_str());

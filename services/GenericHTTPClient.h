@@ -47,6 +47,11 @@ class GenericHTTPClient {
   void AddNumberField(const std::string& name, int value);
   void AddFileField(const std::string& path, const std::string& name);
 
+  // An extra request header, "Name: value" (the gates send their cookies so).
+  // A line that carries CR or LF is refused: it would start a header of its own.
+  bool AddHeader(const std::string& line);
+  void ClearHeaders() { headers_.clear(); }
+
   // True when the server answered 2xx with a non-empty body.
   bool Post(const std::string& url);
 
@@ -58,6 +63,7 @@ class GenericHTTPClient {
   void SetProgressSink(ProgressSink sink) { progress_ = std::move(sink); }
   // May be set from another thread to stop an upload.
   void Cancel() { cancel_ = true; }
+  bool Cancelled() const { return cancel_; }
   void SetUserAgent(std::string agent) { userAgent_ = std::move(agent); }
   void SetTimeouts(long connectMs, long totalMs) {
     connectTimeoutMs_ = connectMs;
@@ -77,6 +83,7 @@ class GenericHTTPClient {
   static size_t WriteHeader(char* data, size_t size, size_t count, void* client);
 
   std::vector<Field> fields_;
+  std::vector<std::string> headers_;
   std::string reply_;
   std::string replyHeaders_;
   int lastError_ = 0;

@@ -13,7 +13,7 @@ constexpr auto kDecodeWaitLimit = std::chrono::seconds(10);
 }  // namespace
 
 Result NrtWavOutput::Start(Mixer& mixer) {
-  const Result opened = writer_.Open(wavPath_);
+  const Result opened = writer_.Open(wavPath_, fileFormat_);
   if (opened != Result::Ok) return opened;
   mixer_ = &mixer;
   block_.assign(2 * mixer.BlockFrames(), 0.0f);

@@ -16,7 +16,8 @@ class StreamDecoder;
 
 class NrtWavOutput final : public Output {
  public:
-  NrtWavOutput(std::string wavPath, StreamDecoder& decoder) : wavPath_(std::move(wavPath)), decoder_(decoder) {}
+  NrtWavOutput(std::string wavPath, SoundFormat fileFormat, StreamDecoder& decoder)
+      : wavPath_(std::move(wavPath)), fileFormat_(fileFormat), decoder_(decoder) {}
   Result Start(Mixer& mixer) override;
   void Stop() override;
   bool IsRealTime() const override { return false; }
@@ -24,6 +25,7 @@ class NrtWavOutput final : public Output {
 
  private:
   std::string wavPath_;
+  SoundFormat fileFormat_;
   StreamDecoder& decoder_;
   Mixer* mixer_ = nullptr;
   WavFileWriter writer_;

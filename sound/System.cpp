@@ -93,6 +93,14 @@ Result System::getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outp
   return Result::Ok;
 }
 
+Result System::setOutputFileFormat(SoundFormat format) {
+  std::lock_guard lock(mutex_);
+  if (Initialized()) return Result::AlreadyInitialized;
+  if (format != SoundFormat::Pcm16 && format != SoundFormat::Float) return Result::Format;
+  fileFormat_ = format;
+  return Result::Ok;
+}
+
 Result System::setDSPBufferSize(unsigned frames, int bufferCount) {
   std::lock_guard lock(mutex_);
   if (Initialized()) return Result::AlreadyInitialized;
@@ -158,7 +166,7 @@ Result System::init(int maxChannels, unsigned, const char* extraDriverData) {
     }
     case OutputType::NoSound: output = std::make_unique<PacedOutput>(""); break;
     case OutputType::WavWriter: output = std::make_unique<PacedOutput>(wavPath_); break;
-    case OutputType::WavWriterNrt: output = std::make_unique<NrtWavOutput>(wavPath_, *decoder); break;
+    case OutputType::WavWriterNrt: output = std::make_unique<NrtWavOutput>(wavPath_, fileFormat_, *decoder); break;
   }
   slots_.assign(static_cast<std::size_t>(maxChannels), SlotState{});
   decoder->Start();

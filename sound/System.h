@@ -61,6 +61,8 @@ class System {
   Result setSoftwareChannels(int count);
   Result setHardwareChannels(int min2d, int max2d, int min3d, int max3d);  // accepted; all mixing is software
   Result setSpeakerMode(SpeakerMode mode);
+  // The samples WavWriterNrt writes: Pcm16 (the default, clipped) or Float.
+  Result setOutputFileFormat(SoundFormat format);
   // extraDriverData: the file path for WavWriter and WavWriterNrt.
   Result init(int maxChannels, unsigned flags, const char* extraDriverData);
   // WavWriterNrt: mixes exactly one block into the file. Every output: frees
@@ -156,6 +158,7 @@ class System {
   unsigned streamBufferFrames_ = kSampleRate / 2;
   int softwareChannels_ = 64;
   std::string wavPath_;
+  SoundFormat fileFormat_ = SoundFormat::Pcm16;
 
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<StreamDecoder> decoder_;

@@ -8,16 +8,16 @@ namespace sound {
 
 WavFileWriter::~WavFileWriter() { Close(); }
 
-Result WavFileWriter::Open(const std::string& path) {
+Result WavFileWriter::Open(const std::string& path, SoundFormat format) {
   Close();
   if (path.empty()) return Result::InvalidParam;
   SF_INFO info{};
   info.samplerate = kSampleRate;
   info.channels = kMixChannels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = SF_FORMAT_WAV | (format == SoundFormat::Float ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file_ == nullptr) return Result::OutputInit;
-  sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (format != SoundFormat::Float) sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return Result::Ok;
 }
 

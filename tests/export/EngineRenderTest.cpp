@@ -14,6 +14,7 @@
 #include "export/EngineRenderSource.h"
 #include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
+#include "platform/IniFile.h"
 
 namespace export_song_test {
 namespace {
@@ -215,6 +216,38 @@ TEST_F(EngineExportTest, CancelDuringTheRenderRemovesTheTemporaryFileAndPostsCan
   ASSERT_EQ(Export(*dialog), WM_EXPORT_CANCELLED);
   EXPECT_TRUE(OutFiles().empty());
   EXPECT_TRUE(dialog->EndEvent().IsSet());
+}
+
+TEST_F(EngineExportTest, NormalisedStartingSongsOfEveryGenreLandOnTheTargetLoudness) {
+  // Three parts of each (drum pickups included), every instrument track on.
+  for (const char* name : {"dance_140_1.rbw", "rock_110_2.rbw", "event_7_1.rbw"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(LoadSong(CutSong(StartingSongText(name), 3, 3, 9)));
+    auto dialog = MakeDialog();
+    dialog->signal = false;
+    dialog->targetPath = out + "/song.wav";
+    ASSERT_EQ(Export(*dialog), WM_EXPORT_DONE);
+    ended = 0;
+    const export_test::Loudness measured = export_test::MeasureLoudness(out + "/song.wav");
+    ASSERT_TRUE(measured.ok);
+    EXPECT_NEAR(measured.lufs, -14.0, 0.5);
+    EXPECT_LE(measured.truePeakDbtp, -1.0);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"song.wav"}) << "the float mix is gone";
+  }
+}
+
+TEST_F(EngineExportTest, WithoutNormalisingTheExportIsThePlainRender) {
+  ASSERT_TRUE(LoadSong(Song()));
+  const std::string plain = dir.File("plain.wav");
+  ASSERT_EQ(Render(plain), RenderOutcome::Rendered);
+  auto dialog = MakeDialog();
+  dialog->signal = false;
+  dialog->normalise = false;
+  dialog->targetPath = out + "/song.wav";
+  ASSERT_EQ(Export(*dialog), WM_EXPORT_DONE);
+  const auto exported = platform::ReadFileBytes(out + "/song.wav");
+  ASSERT_TRUE(exported.has_value());
+  EXPECT_TRUE(*exported == platform::ReadFileBytes(plain).value_or("")) << "byte for byte";
 }
 
 }  // namespace

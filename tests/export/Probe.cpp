@@ -12,6 +12,32 @@
 
 namespace export_test {
 
+Loudness MeasureLoudness(const std::string& path) {
+  Loudness loudness;
+  // The filter's per-frame metadata carries the running integrated loudness
+  // and the true peak so far (linear); the last frame holds the whole file's.
+  auto result = platform::RunProcess({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-af",
+                                      "ebur128=peak=true:metadata=1,ametadata=mode=print:file=/dev/stdout",
+                                      "-f", "null", "-"},
+                                     platform::ProcessOutput::Capture);
+  if (!result || result->exitCode != 0) return loudness;
+  std::istringstream lines(result->output);
+  std::string line;
+  bool haveLoudness = false;
+  double peak = 0.0;
+  while (std::getline(lines, line)) {
+    if (platform::StartsWith(line, "lavfi.r128.I=")) {
+      loudness.lufs = std::atof(line.c_str() + 13);
+      haveLoudness = true;
+    } else if (platform::StartsWith(line, "lavfi.r128.true_peak=")) {
+      peak = std::max(peak, std::atof(line.c_str() + 21));
+    }
+  }
+  loudness.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
+  loudness.ok = haveLoudness;
+  return loudness;
+}
+
 double Probe::Duration() const { return std::atof(Field("duration").c_str()); }
 long long Probe::BitRate() const { return std::atoll(Field("bit_rate").c_str()); }
 std::string Probe::Field(const std::string& key) const {

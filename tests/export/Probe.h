@@ -19,6 +19,15 @@ struct Probe {
 
 Probe ProbeFile(const std::string& path);
 
+// Integrated loudness and true peak as ffmpeg's ebur128 filter measures them:
+// a meter of its own, not the one the export uses.
+struct Loudness {
+  bool ok = false;
+  double lufs = 0.0;
+  double truePeakDbtp = 0.0;
+};
+Loudness MeasureLoudness(const std::string& path);
+
 // A stereo wave file read back as floats.
 struct WaveSamples {
   bool ok = false;

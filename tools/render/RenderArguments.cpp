@@ -57,6 +57,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
         return std::nullopt;
       }
       out.bitrate = static_cast<unsigned>(std::stoul(value));
+    } else if (arg == "--no-normalise") {
+      out.normalise = false;
     } else if (arg == "--no-signal") {
       out.signal = false;
     } else if (arg == "--content" && hasValue) {

@@ -299,6 +299,7 @@ int RunSongRender(const RenderRun& run) {
       dialog.format = arguments.format;
       dialog.bitrate = arguments.bitrate;
       dialog.signal = arguments.signal;
+      dialog.normalise = arguments.normalise;
       dialog.startDelayMs = 0;
       if (!dialog.StartExport()) {
         Error(errors, "cannot start the export thread");
