@@ -32,6 +32,10 @@ TruePeakLimiter::TruePeakLimiter(float ceiling)
     }
     for (std::size_t k = 0; k < 2 * kTaps; ++k) taps_[p][k] = static_cast<float>(taps_[p][k] / sum);
   }
+  // Silence ahead of the signal fills the averaging window, so the first
+  // frames are held by the same rule as every other.
+  std::vector<float> none;
+  for (std::size_t k = 0; k < kPrimeFrames; ++k) PushFrame(0.0f, 0.0f, none);
 }
 
 float TruePeakLimiter::XAt(std::int64_t frame, int channel) const {
@@ -78,7 +82,7 @@ void TruePeakLimiter::PushFrame(float left, float right, std::vector<float>& out
   const std::int64_t leaving = i - static_cast<std::int64_t>(kLookAhead);
   windowSum_ += released_ - smooth_[static_cast<std::size_t>(leaving) & (kRing - 1)];
   smooth_[static_cast<std::size_t>(i) & (kRing - 1)] = released_;
-  if (realFrames_ >= 0 && i >= realFrames_) return;
+  if (i < static_cast<std::int64_t>(kPrimeFrames) || (realFrames_ >= 0 && i >= realFrames_)) return;
   const float gain = static_cast<float>(std::min(1.0, windowSum_ / static_cast<double>(kLookAhead)));
   out.push_back(XAt(i, 0) * gain);
   out.push_back(XAt(i, 1) * gain);
@@ -91,7 +95,7 @@ void TruePeakLimiter::Process(const float* stereo, std::size_t frames, std::vect
 
 void TruePeakLimiter::Flush(std::vector<float>& out) {
   realFrames_ = pushed_;
-  while (emitted_ < realFrames_) PushFrame(0.0f, 0.0f, out);
+  while (emitted_ < realFrames_ - static_cast<std::int64_t>(kPrimeFrames)) PushFrame(0.0f, 0.0f, out);
 }
 
 }  // namespace exporting

@@ -37,6 +37,7 @@ class TruePeakLimiter {
   static constexpr std::size_t kPhases = 4;       // oversampling of the detector
   static constexpr std::size_t kLookAhead = 256;  // frames (5.8 ms)
   static constexpr std::size_t kRing = 1024;      // > every delay above; power of two
+  static constexpr std::size_t kPrimeFrames = kLookAhead;  // silence before the signal
 
   void PushFrame(float left, float right, std::vector<float>& out);
   float TruePeakAt(std::int64_t frame) const;

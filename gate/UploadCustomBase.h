@@ -24,7 +24,9 @@ enum ValueKind : int { kTextValue = 0, kFileValue = 1 };
 // The control's window as the gate's upload dialog needs it: an overlay view
 // with the step label, the two texts, a 0..100 progress bar and a Cancel
 // button; modal message boxes; and the UI thread's event loop. Implemented by
-// the control; every call on the UI thread except PostToUi.
+// the control; every call on the UI thread except PostToUi. The window drops
+// `onCancel` at HideUploadDialog: its code lives in the gate library, which
+// is unloaded after the upload.
 class UploadWindow {
  public:
   virtual void ShowUploadDialog(const std::string& step, const std::string& title, const std::string& body,

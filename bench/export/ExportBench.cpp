@@ -7,6 +7,10 @@
 //   to end, the encoder reading the wave as the render writes it (as the
 //   export does); peer: ffmpeg's best form encoding with libmp3lame at 128k.
 //   render_then_encode_s is the same work one after the other.
+// - RenderNormalised/<parts>/<tracks>: the render to a float wave and the
+//   loudness stage (measure, gain, the limiter where the peaks need it) into
+//   the 16-bit wave, against the plain 16-bit render of the same song in the
+//   same run: normalise_cost is the ratio of the two.
 // Reported as x real time and as ratios to the peers (the machine is shared,
 // so absolute times say little).
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 
 #include "export/ConcurrentMp3Encoder.h"
 #include "export/EncodeTexts.h"
+#include "export/LoudnessNormaliser.h"
 #include "export/OfflineRender.h"
 #include "export/SoundBlockSource.h"
 #include "export/WaveToSndfile.h"
@@ -140,7 +145,8 @@ struct Rendered {
   double songSeconds = 0;
 };
 
-Rendered RenderSong(int parts, int tracks, const std::string& wave, QuietObserver& observer) {
+Rendered RenderSong(int parts, int tracks, const std::string& wave, QuietObserver& observer,
+                    bool floatWave = false) {
   std::vector<exporting::SoundBlock> blocks;
   std::vector<sound::SharedBytes> sounds;
   for (int track = 0; track < tracks; ++track) sounds.push_back(ReadBytes(TrackFile(track)));
@@ -157,7 +163,9 @@ Rendered RenderSong(int parts, int tracks, const std::string& wave, QuietObserve
   const auto started = Clock::now();
   exporting::SoundBlockSource source(std::move(blocks), plan, exporting::DecodeAhead::Yes);
   std::atomic<int> runState{exporting::kRunStarted};
-  const bool ok = exporting::RenderToWave(source, {wave, ""}, runState, observer) == exporting::RenderOutcome::Rendered;
+  exporting::RenderRequest request{wave, ""};
+  request.floatWave = floatWave;
+  const bool ok = exporting::RenderToWave(source, request, runState, observer) == exporting::RenderOutcome::Rendered;
   Rendered result;
   result.seconds = ok ? Seconds(started) : -1;
   result.songSeconds = (plan.renderLengthMs + exporting::kTailMs) / 1000.0;
@@ -217,8 +225,34 @@ void RenderMp3(benchmark::State& state) {
   }
 }
 
+void RenderNormalised(benchmark::State& state) {
+  const int parts = static_cast<int>(state.range(0)), tracks = static_cast<int>(state.range(1));
+  const std::string wave = (Folder() / "render.wav").string();
+  const std::string mix = (Folder() / "mix.wav").string();
+  for (auto _ : state) {
+    QuietObserver observer;
+    const Rendered plain = RenderSong(parts, tracks, wave, observer);
+    const auto started = Clock::now();
+    const Rendered raw = RenderSong(parts, tracks, mix, observer, true);
+    std::atomic<int> runState{exporting::kRunStarted};
+    exporting::NormaliseReport report;
+    const bool ok = raw.seconds > 0 &&
+                    exporting::NormaliseWave(mix, wave, runState, observer, &report) == exporting::NormaliseOutcome::Done;
+    const double total = ok ? Seconds(started) : -1;
+    state.SetIterationTime(total);
+    state.counters["plain_render_s"] = plain.seconds;
+    state.counters["normalised_s"] = total;
+    state.counters["normalise_cost"] = plain.seconds > 0 ? total / plain.seconds : -1;
+    state.counters["input_lufs"] = report.inputLufs;
+    state.counters["gain_db"] = report.gainDb;
+    state.counters["limited"] = report.limited ? 1 : 0;
+    state.counters["passes"] = report.passes;
+  }
+}
+
 BENCHMARK(RenderWav)->Args({16, 8})->Args({30, 40})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(RenderMp3)->Args({16, 8})->Args({30, 40})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RenderNormalised)->Args({16, 8})->Args({30, 40})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

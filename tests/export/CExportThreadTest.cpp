@@ -2,13 +2,16 @@
 // message that reaches the window and the end event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "Probe.h"
 #include "TempDir.h"
+#include "export/CExportDlg.h"
 #include "export/CExportThread.h"
 #include "export/CExportUISkeleton.h"
 #include "export/ExportMessages.h"
@@ -142,6 +145,81 @@ TEST_F(CExportThreadTest, FailuresAndCancelLeaveNoFile) {
   dialog->cancelAt = 300;
   EXPECT_EQ(Export(kFormatMp3, out + "/song.mp3"), WM_EXPORT_CANCELLED);
   EXPECT_TRUE(OutFiles().empty());
+}
+
+// The control's progress dialog as the export dialogs drive it.
+class RecordingView : public ExportDialogView {
+ public:
+  void Open(std::function<void()> onCancel) override { onCancel_ = std::move(onCancel); }
+  void SetStep(std::string step) override { steps.push_back(step); }
+  void SetProgress(std::string_view label, int percent) override {
+    lastLabel = label;
+    percents.push_back(percent);
+    if (cancelAtPercent > 0 && percent >= cancelAtPercent && onCancel_) onCancel_();
+  }
+  int End(const settings::MessageKey& message) override {
+    ended.push_back(std::string(message.key));
+    return 0;
+  }
+  std::vector<std::string> steps, ended;
+  std::vector<int> percents;
+  std::string lastLabel;
+  int cancelAtPercent = 0;
+
+ private:
+  std::function<void()> onCancel_;
+};
+
+template <typename Dialog>
+std::unique_ptr<Dialog> MakeDialog(platform::EventLoop& loop, RecordingView& view, SoundBlockSource& source,
+                                   const std::string& target) {
+  auto dialog = std::make_unique<Dialog>(loop, view);
+  dialog->startDelayMs = 0;
+  dialog->signal = false;
+  dialog->context.source = &source;
+  dialog->format = kFormatMp3;
+  dialog->targetPath = target;
+  return dialog;
+}
+
+TEST_F(CExportThreadTest, TheDialogsShowTheStepsAndProgressAndEndWithTheirMessage) {
+  RecordingView view;
+  auto done = MakeDialog<CExportDlg>(loop, view, *source, out + "/song.mp3");
+  EXPECT_EQ(done->DoModal(), ExportEnd::Done);
+  EXPECT_EQ(view.ended, std::vector<std::string>{"10004"});
+  EXPECT_NE(std::find(view.steps.begin(), view.steps.end(), "(1/3)..."), view.steps.end());
+  EXPECT_EQ(view.steps.back(), "(2/3)...");
+  ASSERT_FALSE(view.percents.empty());
+  EXPECT_EQ(view.percents.back(), 100);
+  EXPECT_EQ(OutFiles(), std::vector<std::string>{"song.mp3"});
+
+  struct Case {
+    const char* name;
+    bool english;
+    int cancelAtPercent;
+    std::string target;
+    ExportEnd end;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", false, 1, out + "/cancelled.mp3", ExportEnd::Cancelled, "10005"},
+      {"cancelled, English edition", true, 1, out + "/cancelled.mp3", ExportEnd::Cancelled, "10005-1"},
+      {"failed", false, 0, dir.File("missing-folder/song.mp3"), ExportEnd::Failed, "1022"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView caseView;
+    caseView.cancelAtPercent = c.cancelAtPercent;
+    std::unique_ptr<CExportDlg> dialog;
+    if (c.english) {
+      dialog = MakeDialog<CExportNewEngDlg>(loop, caseView, *source, c.target);
+    } else {
+      dialog = MakeDialog<CExportNewDlg>(loop, caseView, *source, c.target);
+    }
+    EXPECT_EQ(dialog->DoModal(), c.end);
+    EXPECT_EQ(caseView.ended, std::vector<std::string>{c.message});
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"song.mp3"}) << "nothing new left behind";
+  }
 }
 
 }  // namespace

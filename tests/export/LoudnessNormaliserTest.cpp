@@ -71,15 +71,20 @@ TEST(LoudnessNormaliserTest, BringsMixesToTheTargetWithThePeaksHeld) {
          return static_cast<float>(0.05 * Sine(330, i)) + click;
        },
        true},
-      // A quarter-rate sine sampled 45 degrees off its crest: every sample
-      // sits 3 dB under the true peak, which only an oversampled detector sees.
+      // Short bursts of a quarter-rate sine sampled 45 degrees off its crest:
+      // their samples stay under the ceiling after the gain, their true peak
+      // (3 dB higher) does not, which only an oversampled detector sees.
       {"peaks between samples",
-       [](long long i) { return static_cast<float>(0.7 * Sine(kRate / 4.0, i, std::numbers::pi / 4)); }, true},
+       [](long long i) {
+         const double burst = (i % (kRate / 2)) < 40 ? 0.26 * Sine(kRate / 4.0, i, std::numbers::pi / 4) : 0.0;
+         return static_cast<float>(0.05 * Sine(330, i) + burst);
+       },
+       true},
   };
   for (const Mix& mix : mixes) {
     SCOPED_TRACE(mix.name);
     const std::string source = dir.File("mix.wav"), target = dir.File("out.wav");
-    ASSERT_TRUE(WriteFloatWave(source, 8.0, mix.sample));
+    ASSERT_TRUE(WriteFloatWave(source, 5.0, mix.sample));
     std::atomic<int> runState{kRunStarted};
     NullObserver observer;
     NormaliseReport report;
@@ -89,11 +94,13 @@ TEST(LoudnessNormaliserTest, BringsMixesToTheTargetWithThePeaksHeld) {
 
     const export_test::Loudness measured = export_test::MeasureLoudness(target);
     ASSERT_TRUE(measured.ok);
-    EXPECT_NEAR(measured.lufs, kTargetLoudnessLufs, 0.5);
+    EXPECT_NEAR(measured.lufs, kTargetLoudnessLufs, 0.5)
+        << "in " << report.inputLufs << " LUFS " << report.inputPeakDbtp << " dBTP, gain " << report.gainDb
+        << " dB, out " << report.outputLufs << " LUFS " << report.outputPeakDbtp << " dBTP, passes " << report.passes;
     EXPECT_LE(measured.truePeakDbtp, kTruePeakCeilingDbtp);
     const export_test::WaveSamples out = export_test::ReadWave(target);
     ASSERT_TRUE(out.ok);
-    EXPECT_EQ(out.Frames(), 8 * kRate) << "no frame lost or added";
+    EXPECT_EQ(out.Frames(), 5 * kRate) << "no frame lost or added";
   }
 }
 

@@ -55,7 +55,7 @@ class FakeHost : public PublishHost {
   bool RenderWithExportDialog(const std::string& path) override {
     rendered.push_back(path);
     if (!renderOk) return false;
-    std::ofstream(path, std::ios::binary) << "ID3 rendered song bytes";
+    std::ofstream(path, std::ios::binary) << "ID3" << std::string(renderBytes, 'x');
     renderedExisted = std::filesystem::exists(path);
     return true;
   }
@@ -71,6 +71,7 @@ class FakeHost : public PublishHost {
   void Pause(int) override {}
 
   gate_test::TestUploadWindow window;
+  std::size_t renderBytes = 1 << 20;  // an upload of many pieces, so a cancel lands half-way
   int parts = 4, tracks = 3, slot = 5, stops = 0, dialogsClosed = 0;
   bool changed = false, renderOk = true, renderedExisted = false;
   std::string moduleFolder = std::string(RIFFBOX_BINARY_DIR) + "/bin";
@@ -107,7 +108,9 @@ TEST_F(PublishFlowTest, PublishesASavedSlotAndOpensTheSongsPage) {
                                                           "websession", "songid", "jangre", "worktitle",
                                                           "workbodytext", "uploadurl"}));
   const auto fields = site.Fields();
-  EXPECT_EQ(site.Field(fields, "exportfile")->content, "ID3 rendered song bytes");
+  const std::string& sent = site.Field(fields, "exportfile")->content;
+  EXPECT_EQ(sent.size(), 3 + host.renderBytes);
+  EXPECT_EQ(sent.substr(0, 3), "ID3");
   EXPECT_EQ(site.Field(fields, "slot")->content, "5");
   EXPECT_EQ(site.Field(fields, "websession")->content, "WEB-9");
   EXPECT_EQ(site.Field(fields, "songid")->content, "0");
@@ -164,7 +167,7 @@ TEST_F(PublishFlowTest, StopsLeaveNoFileAndPublishNothing) {
     CPublishFlow publish(fresh);
     EXPECT_EQ(publish.PublishSong(PublishForm::Korean), c.result);
     EXPECT_EQ(fresh.errors, c.errors);
-    if (c.result != PublishResult::Published) EXPECT_TRUE(fresh.opened.empty());
+    EXPECT_TRUE(fresh.opened.empty());
     EXPECT_TRUE(CacheIsEmpty());
   }
 }

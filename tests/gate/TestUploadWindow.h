@@ -27,7 +27,10 @@ class TestUploadWindow : public gate::UploadWindow {
     progress.push_back(percent);
     if (cancelAtPercent > 0 && percent >= cancelAtPercent && onCancel_) onCancel_();
   }
-  void HideUploadDialog() override { open = false; }
+  void HideUploadDialog() override {
+    open = false;
+    onCancel_ = nullptr;
+  }
   void MessageBox(const std::string& text) override { boxes.push_back(text); }
   void PostToUi(std::function<void()> task) override { (void)loop_.SendTask(task); }
   void RunModal(const std::function<bool()>& ended) override {

@@ -27,6 +27,9 @@ class UploadSite {
                  [this](const httplib::Request& request, httplib::Response& response,
                         const httplib::ContentReader& reader) {
                    std::vector<ReceivedField> fields;
+                   // The parser reports the form's CR-only end as unfinished, so
+                   // a body counts as whole when its last field, the upload
+                   // address, arrived: a cut-off body never gets that far.
                    reader(
                        [&](const httplib::MultipartFormData& header) {
                          fields.push_back({header.name, header.filename, ""});
@@ -36,6 +39,7 @@ class UploadSite {
                          fields.back().content.append(data, length);
                          return true;
                        });
+                   if (fields.empty() || fields.back().name != "uploadurl") return;
                    std::lock_guard lock(mutex_);
                    fields_ = std::move(fields);
                    cookie_ = request.get_header_value("Cookie");
