@@ -52,11 +52,12 @@ void CPublishFlow::SetExportSlot(const std::string& text) {
   if (at == std::string::npos) return;
   const std::string number = platform::Trim(text.substr(at + std::char_traits<char>::length(kPendingExport)));
   if (number.empty() || number.size() > 9 || !platform::IsDecimalDigits(number)) return;
-  if (!host_.LoadSlot(std::stoi(number))) return;
   if (host_.Session().appSessionId.empty()) {
     host_.ShowError(settings::msg::kErrorRequestFailed, settings::kNoServiceState);
     return;
   }
+  // A slot that did not load must not publish whatever song is open instead.
+  if (!host_.LoadSlot(std::stoi(number))) return;
   host_.CloseLoginOrMessageDialog();
   pending_ = kPendingExport;
 }

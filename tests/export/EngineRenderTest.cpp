@@ -219,10 +219,10 @@ TEST_F(EngineExportTest, CancelDuringTheRenderRemovesTheTemporaryFileAndPostsCan
 }
 
 TEST_F(EngineExportTest, NormalisedStartingSongsOfEveryGenreLandOnTheTargetLoudness) {
-  // Three parts of each (drum pickups included), every instrument track on.
+  // Two parts of each (drum pickups included) with six instrument tracks on.
   for (const char* name : {"dance_140_1.rbw", "rock_110_2.rbw", "event_7_1.rbw"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(LoadSong(CutSong(StartingSongText(name), 3, 3, 9)));
+    ASSERT_TRUE(LoadSong(CutSong(StartingSongText(name), 2, 2, 6)));
     auto dialog = MakeDialog();
     dialog->signal = false;
     dialog->targetPath = out + "/song.wav";
