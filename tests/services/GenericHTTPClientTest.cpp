@@ -106,6 +106,20 @@ TEST(GenericHTTPClientUpload, PostsTheExactBodyInPiecesWithProgressAndReadsTheRe
   EXPECT_EQ(last, body.size());
 }
 
+TEST(GenericHTTPClientUpload, SendsExtraHeadersAndRefusesOnesThatWouldSplitTheRequest) {
+  testing_support::RawServer server(testing_support::HttpAnswer(200, "1"), 0, /*readBody=*/true);
+  GenericHTTPClient client;
+  client.AddTextField("42", "user_seq");
+  EXPECT_TRUE(client.AddHeader("Cookie: WEBSESSION=abc; lang=en"));
+  EXPECT_FALSE(client.AddHeader("Cookie: a\r\nX-Injected: 1"));
+  EXPECT_FALSE(client.AddHeader("Cookie: a\nX-Injected: 1"));
+  EXPECT_FALSE(client.AddHeader("no colon here"));
+  ASSERT_TRUE(client.Post(Url(server.port(), "/procfile/UploadUserSong.php"))) << client.LastError();
+  const std::string head = server.lastHead();
+  EXPECT_EQ(HeaderValue(head, "Cookie"), "WEBSESSION=abc; lang=en");
+  EXPECT_EQ(HeaderValue(head, "X-Injected"), "");
+}
+
 TEST(GenericHTTPClientUpload, ErrorPagesEmptyRepliesSilenceAndCancelAreFailures) {
   testing_support::RawServer errorPage(testing_support::HttpAnswer(500, "server error page"), 0, true);
   testing_support::RawServer empty(testing_support::HttpAnswer(200, ""), 0, true);
