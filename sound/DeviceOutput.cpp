@@ -1,5 +1,7 @@
 #include "sound/DeviceOutput.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -12,6 +14,21 @@
 namespace sound {
 
 namespace {
+
+// Keeps the sound library's driver plug-ins (ALSA's libasound_module_*) loaded
+// for the life of the process. Terminating the library unloads them while
+// memory they allocated is still referenced only from their own data, which
+// leak checkers then report against an unknown module.
+int PinDriverPlugin(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libasound_module_") != nullptr)
+    (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+void TerminateSoundLibrary() {
+  dl_iterate_phdr(PinDriverPlugin, nullptr);
+  Pa_Terminate();
+}
 
 // The n-th device that can play stereo; driver 0 is the default device.
 PaDeviceIndex FindOutputDevice(int driver) {
@@ -44,7 +61,7 @@ Result DeviceOutput::CountDrivers(int* count) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info != nullptr && info->maxOutputChannels >= 2) ++*count;
   }
-  Pa_Terminate();
+  TerminateSoundLibrary();
   return Result::Ok;
 }
 
@@ -54,7 +71,7 @@ Result DeviceOutput::Create(int driver, int recordDriver, unsigned bufferCount,
   if (Pa_Initialize() != paNoError) return Result::OutputInit;
   const PaDeviceIndex device = FindOutputDevice(driver);
   if (device == paNoDevice) {
-    Pa_Terminate();
+    TerminateSoundLibrary();
     return Pa_GetDeviceCount() > 0 && driver != 0 ? Result::InvalidDriver : Result::NoDevice;
   }
   out.reset(new DeviceOutput(device, recordDriver, bufferCount));
@@ -67,7 +84,7 @@ DeviceOutput::DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCo
 DeviceOutput::~DeviceOutput() {
   StopInput();
   Stop();
-  Pa_Terminate();
+  TerminateSoundLibrary();
 }
 
 Result DeviceOutput::Start(Mixer& mixer) {
