@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "sound/Mixer.h"
 #include "sound/RealTimeSection.h"
@@ -14,6 +15,14 @@
 namespace sound {
 
 namespace {
+
+// The sound library's set-up, device list and stream opening are not safe
+// from two threads at once, and the preview player opens its device on its
+// own thread while the main system starts.
+std::recursive_mutex& SoundLibraryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // Keeps the sound library's driver plug-ins (ALSA's libasound_module_*) loaded
 // for the life of the process. Terminating the library unloads them while
@@ -54,6 +63,7 @@ PaDeviceIndex FindInputDevice(int driver) {
 }  // namespace
 
 Result DeviceOutput::CountDrivers(int* count) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   if (count == nullptr) return Result::InvalidParam;
   *count = 0;
   if (Pa_Initialize() != paNoError) return Result::OutputInit;
@@ -67,6 +77,7 @@ Result DeviceOutput::CountDrivers(int* count) {
 
 Result DeviceOutput::Create(int driver, int recordDriver, unsigned bufferCount,
                             std::unique_ptr<DeviceOutput>& out) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   out.reset();
   if (Pa_Initialize() != paNoError) return Result::OutputInit;
   const PaDeviceIndex device = FindOutputDevice(driver);
@@ -82,12 +93,14 @@ DeviceOutput::DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCo
     : outputDevice_(outputDevice), recordDriver_(recordDriver), bufferCount_(bufferCount) {}
 
 DeviceOutput::~DeviceOutput() {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   StopInput();
   Stop();
   TerminateSoundLibrary();
 }
 
 Result DeviceOutput::Start(Mixer& mixer) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   mixer_ = &mixer;
   PaStreamParameters parameters{};
   parameters.device = outputDevice_;
@@ -132,6 +145,7 @@ int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames
 }
 
 Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int channels, bool loop) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   StopInput();
   const PaDeviceIndex device = FindInputDevice(recordDriver_);
   if (device == paNoDevice) return Result::NoDevice;
