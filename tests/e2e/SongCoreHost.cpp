@@ -156,6 +156,8 @@ SongCoreHost::SongCoreHost(const control::DialogHost& host, settings::MessagePre
     return;
   }
   main.SetCore(p.core.get());
+  // Dialogs take the core from their host when they open.
+  p.host.core = p.core.get();
   main.SetMessages(p.reporter.get());
   ok_ = true;
 }
@@ -179,7 +181,6 @@ bool SongCoreHost::OpenNewSongPopup() {
   options.movie = control::kMoviePopupNew;
   options.popupType = 1;
   p.popup = std::make_unique<CMsgDlg>(p.host, "", 0, options);
-  p.popup->commands().SetCore(p.core.get());
   return p.popup->Create();
 }
 
