@@ -96,6 +96,14 @@ void PlaybackScheduler::CollectLocked(TickMode mode, int position, int delta) {
   }
 }
 
+void PlaybackScheduler::ListPresentLocked() {
+  present_.clear();
+  for (const auto& track : engine_.Song().tracks)
+    for (const auto& item : track->Items())
+      if (const BlockPlayback* each = BlockPlayback::Of(*item)) present_.push_back(each);
+  std::sort(present_.begin(), present_.end());
+}
+
 bool PlaybackScheduler::StillPresentLocked(const BlockPlayback* block) const {
   return std::binary_search(present_.begin(), present_.end(), block);
 }
@@ -107,11 +115,7 @@ bool PlaybackScheduler::PrepareAtPosition(BlockPlayback& block, int position) {
     {
       std::lock_guard guard(sync_.Lock());
       // A timeline edit may have removed the block while we waited.
-      present_.clear();
-      for (const auto& track : engine_.Song().tracks)
-        for (const auto& item : track->Items())
-          if (const BlockPlayback* each = BlockPlayback::Of(*item)) present_.push_back(each);
-      std::sort(present_.begin(), present_.end());
+      ListPresentLocked();
       if (!StillPresentLocked(&block)) return false;
       const int state = block.State();
       if (state == static_cast<int>(services::SoundLoadState::Loaded)) {
@@ -149,7 +153,11 @@ void PlaybackScheduler::Tick(TickMode mode) {
       if (PrepareAtPosition(*block, position)) positioned.push_back(block);
     }
     guard.lock();
-    // Blocks removed during the last wait are gone from `present_`.
+    // A pause or stop during the waits paused every channel; starting the
+    // positioned blocks now would leave them sounding without a clock.
+    if (!sync_.Running()) return;
+    // Any edit since the last look may have freed blocks: list them afresh.
+    ListPresentLocked();
     due_.clear();
     for (BlockPlayback* block : positioned)
       if (StillPresentLocked(block)) due_.push_back(block);
@@ -190,8 +198,13 @@ void PlaybackScheduler::EndHandling(int position) {
 
 void PlaybackScheduler::HaltSync(bool ended) {
   if (!sync_.Running() && !timerRunning_.load()) return;
-  sync_.SetClockRunning(false);
-  sync_.SetRunning(false);
+  {
+    // Under the scan lock: a tick that holds it either finishes before the
+    // halt (and its blocks are paused below) or sees running cleared.
+    std::lock_guard guard(sync_.Lock());
+    sync_.SetClockRunning(false);
+    sync_.SetRunning(false);
+  }
   StopTimer();
   if (engine_.Window() == 0) return;
   engine_.ApplyMasterGain();

@@ -91,6 +91,7 @@ class PlaybackScheduler {
   void StopTimer();
   void HaltSync(bool ended);
   void CollectLocked(TickMode mode, int position, int delta);
+  void ListPresentLocked();
   bool StillPresentLocked(const BlockPlayback* block) const;
   bool PrepareAtPosition(BlockPlayback& block, int position);
   void EndHandling(int position);

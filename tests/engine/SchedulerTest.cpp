@@ -91,6 +91,56 @@ TEST_F(SchedulerTest, PositioningWaitsForABlockThatIsStillLoading) {
   EXPECT_EQ(scheduler().LastStartedCount(), 0u);
 }
 
+TEST_F(SchedulerTest, APauseOrAnEditDuringTheLoadingWaitLeavesNothingSounding) {
+  // A pause that lands while the tick sleeps on a loading block: the block
+  // finishes loading, but the tick must not start it, nor the ready one, nor
+  // the armed recording.
+  // The scan runs from the last track up, so the loading block (first
+  // track) is the last one the tick waits for.
+  BlockPlayback& loading = song.Block(track, 0);
+  loading.SetLoadState(services::SoundLoadState::Requested);
+  const int other = song.AddTrack("2");
+  BlockPlayback& ready = song.Load(other, 0, Tone(4.0));
+  bool hookCalled = false;
+  scheduler().SetPositionedHook([&](int) { hookCalled = true; });
+  scheduler().SetLoadWait(20ms, 200);
+  std::thread pauser([&] {
+    std::this_thread::sleep_for(50ms);
+    song.Load(track, 0, Tone(4.0));
+    scheduler().PauseSync();
+  });
+  TickAt(0, 100, TickMode::Positioning);
+  pauser.join();
+  EXPECT_FALSE(sync().Running());
+  EXPECT_TRUE(song.Paused(ready));
+  EXPECT_TRUE(song.Paused(loading));
+  EXPECT_FALSE(hookCalled);
+  scheduler().SetPositionedHook(nullptr);
+
+  // Tracks deleted while the tick waits: their freed blocks must not be
+  // touched (ASan reports a use after free); the rest starts.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int doomed = song.AddTrack("3");
+    song.Load(doomed, 0, Tone(4.0));
+    const int slow = song.AddTrack("4");
+    BlockPlayback& late = song.Block(slow, 0);
+    late.SetLoadState(services::SoundLoadState::Requested);
+    scheduler().SetLoadWait(1ms, 200);
+    std::thread editor([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+      song.Load(slow, 0, Tone(4.0));
+      EXPECT_TRUE(song.Engine().Timeline().DeleteTrack(doomed));
+    });
+    TickAt(0, 100, TickMode::Positioning);
+    editor.join();
+    EXPECT_FALSE(song.Paused(late));
+    scheduler().PauseSync();
+    // The doomed track went first, so the slow one moved up by one.
+    ASSERT_TRUE(song.Engine().Timeline().DeleteTrack(slow - 1));
+  }
+}
+
 TEST_F(SchedulerTest, TheEndFadesLinearlyThenStopsAfterTheTail) {
   // Song end 4000 ms; fade-out 2 bars = 2000 ms; master volume 800 x user 500.
   song.Engine().Song().header.SetFadeOutBars(2);
