@@ -22,6 +22,7 @@
 #include "engine/CMainSyncThread.h"
 
 class CData_Code;
+class CData_NormalTrack;
 class CData_Song;
 class CData_Track;
 
@@ -121,6 +122,14 @@ class CStatic_Track {
   // Tells the UI the block of every instrument cell (after a song load).
   void ShowAllCells();
 
+  // A new variation for the track (not for record and lyrics tracks): the
+  // same timbre in it when there is one, else its first tone; the special
+  // part rules ("SP" tracks lose every block, "SPSUB" and drum tracks their
+  // blocks in special parts), every cell resolved again, and the pushes of
+  // the new name (with the special kind, or "EVENT" for the first track of
+  // the active event song), tone, colour and cells.
+  bool SetTrackVariation(int track, const std::string& variationId);
+
   // Effect items and takes.
   bool MoveItem(int track, int item, int startMs);
   // Adds an effect item; without an effect track asks to add one.
@@ -156,6 +165,7 @@ class CStatic_Track {
   void LeaveSolo(CData_Track& track);
   void DeleteTakes(CData_Track& track);
   void StampInstrumentStarts();
+  std::string ToneForVariation(const CData_NormalTrack& track, const std::string& variationId);
 
   CEngineMain& engine_;
   int barLengthMs_ = 0;

@@ -191,6 +191,80 @@ TEST_F(SongAssemblyTest, SpecialTracksGrowAndShrinkSpecialParts) {
   EXPECT_FALSE(engine_->Song().parts[1]->IsSpecialPart());
 }
 
+TEST_F(SongAssemblyTest, ANewVariationKeepsTheTimbreAndFollowsTheSpecialPartRules) {
+  // Piano A's soft tone has no twin in Piano B: its first tone is taken.
+  TrackRequest piano;
+  piano.trackId = "1";
+  piano.variationId = "101";
+  piano.toneId = "1013";
+  piano.blockIds = {"10001", "0", "10003"};
+  const int index = timeline().AddTrack(piano);
+  rig_.pusher.Clear();
+  ASSERT_TRUE(timeline().SetTrackVariation(index, "102"));
+  const auto& track = dynamic_cast<const CData_NormalTrack&>(*tracks()[static_cast<size_t>(index)]);
+  EXPECT_EQ(track.variationId, "102");
+  EXPECT_EQ(track.toneId, "1021");
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetTrackVariation").back().arguments,
+            (std::vector<FlashArg>{index, std::string("피아노 B"), std::string()}));
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetTimbreVariation").back().arguments,
+            (std::vector<FlashArg>{index, std::string("어둡게"), 1}));
+  EXPECT_EQ(rig_.pusher.Named("Flash_ChangeTrackColor").size(), 1u);
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetBlockVariation").size(), 3u);
+  EXPECT_TRUE(timeline().Modified());
+  // Back to Piano A: its dark tone has the same timbre (TONE_ID 2).
+  ASSERT_TRUE(timeline().SetTrackVariation(index, "101"));
+  EXPECT_EQ(track.toneId, "1012");
+
+  // A special part, then the special-kind rules per track kind.
+  TrackRequest fx;
+  fx.trackId = "18";
+  fx.variationId = "1080";
+  fx.toneId = "18011";
+  const int special = timeline().AddTrack(fx);
+  ASSERT_TRUE(timeline().SetBlockVariation(special, 1, "180001"));
+  ASSERT_TRUE(engine_->Song().parts[1]->IsSpecialPart());
+  auto cell = [&](int t, int part) { return tracks()[static_cast<size_t>(t)]->Items()[static_cast<size_t>(part)]->blockId; };
+  TrackRequest drum;
+  drum.trackId = "9";
+  drum.variationId = "901";
+  drum.toneId = "9011";
+  drum.blockIds = {"90001", "90001", "90001", "90001"};
+  const int drums = timeline().AddTrack(drum);
+  TrackRequest sub = fx;
+  sub.variationId = "356";
+  sub.blockIds = {"180001", "180001", "180001", "180001"};
+  const int subTrack = timeline().AddTrack(sub);
+
+  rig_.pusher.Clear();
+  ASSERT_TRUE(timeline().SetTrackVariation(drums, "902"));
+  EXPECT_EQ(cell(drums, 1), "0") << "the drum track leaves the special part";
+  EXPECT_EQ(cell(drums, 2), "90001");
+  ASSERT_TRUE(timeline().SetTrackVariation(subTrack, "1801"));
+  EXPECT_EQ(cell(subTrack, 1), "0") << "a former SPSUB track leaves the special part";
+  EXPECT_EQ(cell(subTrack, 0), "180001");
+  ASSERT_TRUE(timeline().SetTrackVariation(subTrack, "1082"));
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetTrackVariation").back().arguments[2], FlashArg(std::string("SP")));
+  for (int part = 0; part < 4; ++part) EXPECT_EQ(cell(subTrack, part), "0") << "an SP track loses every block";
+  ASSERT_TRUE(timeline().SetTrackVariation(special, "356"));
+  EXPECT_EQ(cell(special, 1), "0");
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetTrackVariation").back().arguments[2], FlashArg(std::string("SPSUB")));
+
+  // Record and lyrics tracks have no variation; nor does a track that is not there.
+  const int record = AddKind("14");
+  const int lyrics = AddKind("15");
+  EXPECT_FALSE(timeline().SetTrackVariation(record, "101"));
+  EXPECT_FALSE(timeline().SetTrackVariation(lyrics, "101"));
+  EXPECT_FALSE(timeline().SetTrackVariation(99, "101"));
+
+  // The first track of the active event song is marked as the event's.
+  engine_->Song().header.eventNo = "7";
+  engine_->Queries()->SetEventNo("7");
+  ASSERT_TRUE(timeline().SetTrackVariation(0, "102"));
+  EXPECT_EQ(rig_.pusher.Named("Flash_SetTrackVariation").back().arguments[2], FlashArg(std::string("EVENT")));
+  engine_->Queries()->SetEventNo("0");
+  engine_->Song().header.eventNo = "0";
+}
+
 TEST_F(SongAssemblyTest, EffectItemsSnapToTheGridAndMove) {
   struct Case {
     int position, snap, expected;
