@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "services/CurlHandle.h"
+#include "services/ServiceDefaults.h"
 #include "services/SoundCache.h"
 
 namespace services {
@@ -60,6 +62,8 @@ class CDownloadThread::Connection {
     long status = 0;
     curl_off_t contentLength = -1;
     std::string body;
+    CurlHandle::BodyFault fault = CurlHandle::BodyFault::None;
+    long long asked = 0;
   };
 
   Result Get(const std::string& path) {
@@ -67,8 +71,10 @@ class CDownloadThread::Connection {
     if (!curl_) return result;
     const std::string url = "http://" + endpoint_.host + ":" + std::to_string(endpoint_.port) + EncodePath(path);
     curl_easy_setopt(curl_.get(), CURLOPT_URL, url.c_str());
-    curl_.CollectBody(&result.body);
+    curl_.CollectBody(&result.body, kSoundDownloadLimit);
     result.code = curl_easy_perform(curl_.get());
+    result.fault = curl_.BodyFaultAfter(result.code);
+    result.asked = curl_.LastBodyAsked();
     curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &result.status);
     curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &result.contentLength);
     return result;
@@ -210,6 +216,12 @@ bool CDownloadThread::Fetch(const Item& item, Connection& soundConnection) {
     result = recordConnection.Get(path);
   }
   if (result.code == CURLE_ABORTED_BY_CALLBACK) return false;  // shutting down: nobody to tell
+  if (result.fault != CurlHandle::BodyFault::None) {
+    // More than any package or take: the buffer is refused, as one that
+    // cannot be allocated.
+    Report("", 1006, static_cast<int>(std::min<long long>(result.asked, std::numeric_limits<int>::max())));
+    return false;
+  }
   if (result.code == CURLE_PARTIAL_FILE) return true;  // short body: nothing written
   if (result.code != CURLE_OK) {
     Report(path, 1010, 5000);

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "platform/Crypto.h"
 #include "platform/Folders.h"
@@ -31,6 +34,9 @@ struct Transfer {
   bool started = false;
   bool failedChunk = false;
   bool notOk = false;
+  // Set when the announced or received body exceeded the limit or could not
+  // be allocated: error 1006 with the size asked for.
+  long long refusedSize = -1;
 
   // Deciphers and places every whole chunk received so far (all of them,
   // the short last one included, when `final`).
@@ -57,7 +63,8 @@ struct Transfer {
     if (hooks->startPreview) hooks->startPreview(buffer, startMs, endMs);
   }
 
-  static size_t Write(char* data, size_t size, size_t count, void* opaque) {
+  // libcurl calls this on the preview thread: nothing may throw out of it.
+  static size_t Write(char* data, size_t size, size_t count, void* opaque) noexcept {
     auto* self = static_cast<Transfer*>(opaque);
     const size_t bytes = size * count;
     if (!self->buffer && !self->notOk) {
@@ -66,16 +73,32 @@ struct Transfer {
       curl_easy_getinfo(self->curl, CURLINFO_RESPONSE_CODE, &status);
       curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (status != 200 || length < 0) {
+        // Nothing of this body is used: end the transfer rather than read
+        // whatever the server keeps sending.
         self->notOk = true;
-        return bytes;
+        return 0;
       }
-      self->raw.reserve(static_cast<size_t>(length));
-      self->buffer = std::make_shared<ProgressiveSoundBuffer>(static_cast<size_t>(length));
+      if (static_cast<unsigned long long>(length) > self->config->bodyLimit) {
+        self->refusedSize = length;
+        return 0;
+      }
+      try {
+        self->raw.reserve(static_cast<size_t>(length));
+        self->buffer = std::make_shared<ProgressiveSoundBuffer>(static_cast<size_t>(length));
+      } catch (const std::bad_alloc&) {
+        self->refusedSize = length;
+        return 0;
+      }
     }
-    if (self->notOk) return bytes;
+    if (self->notOk) return 0;
     if (self->raw.size() + bytes > self->buffer->size()) return 0;  // more than announced
-    self->raw.append(data, bytes);
-    self->PlaceReadyChunks(false);
+    try {
+      self->raw.append(data, bytes);
+      self->PlaceReadyChunks(false);
+    } catch (const std::bad_alloc&) {
+      self->refusedSize = static_cast<long long>(self->buffer->size());
+      return 0;
+    }
     return bytes;
   }
 
@@ -155,24 +178,33 @@ PreviewFetchResult FetchPreview(const PreviewFetchConfig& config, const PreviewF
     return result;
   };
   if (code == CURLE_ABORTED_BY_CALLBACK) return abandon(PreviewFetchResult::Cancelled);
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST) {
-    if (config.reporter) config.reporter->ShowServiceError(path, 1010, 5000);
+  if (transfer.refusedSize >= 0) {
+    if (config.reporter)
+      config.reporter->ShowServiceError(
+          "", 1006, static_cast<int>(std::min<long long>(transfer.refusedSize, std::numeric_limits<int>::max())));
     return abandon(PreviewFetchResult::Failed);
   }
-  if (code != CURLE_OK && status == 200) {
-    const std::string why = curl_easy_strerror(code);
-    LogFailure(config, request, why, path);
-    if (config.reporter) config.reporter->ShowServiceError(path + " " + why, 1012, 5000);
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  // No connection at all: the request could not be opened.
+  if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_FAILED_INIT) {
+    if (config.reporter) config.reporter->ShowServiceError(path, 1010, 5000);
     return abandon(PreviewFetchResult::Failed);
   }
   if (status == 404) {
     LogFailure(config, request, "404", path);
     return abandon(PreviewFetchResult::Failed);
   }
-  if (status != 200 || code != CURLE_OK || !transfer.buffer) {
+  if (status != 0 && status != 200) {
     if (config.reporter) config.reporter->ShowServiceError("", 1011, static_cast<int>(status));
+    return abandon(PreviewFetchResult::Failed);
+  }
+  // Every other transport failure (time-out, cut short, no status at all):
+  // a request-log line and 1012 with the path and the failure's text.
+  if (code != CURLE_OK || !transfer.buffer) {
+    const std::string why = !transfer.buffer && status == 200 ? "no length announced" : curl_easy_strerror(code);
+    LogFailure(config, request, why, path);
+    if (config.reporter) config.reporter->ShowServiceError(path + " " + why, 1012, 5000);
     return abandon(PreviewFetchResult::Failed);
   }
   transfer.PlaceReadyChunks(true);

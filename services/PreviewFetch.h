@@ -13,6 +13,7 @@
 #include "content/SoundPackageCipher.h"
 #include "services/ProgressiveSoundBuffer.h"
 #include "services/ServiceContext.h"
+#include "services/ServiceDefaults.h"
 
 namespace services {
 
@@ -23,6 +24,7 @@ struct PreviewFetchConfig {
   long connectTimeoutMs = 5000;
   long totalTimeoutMs = 60000;
   ServiceErrorReporter* reporter = nullptr;  // not owned
+  size_t bodyLimit = kPreviewLimit;           // larger packages are refused (1006)
 };
 
 struct PreviewFetchRequest {

@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/Crypto.h"
 #include "platform/Text.h"
 #include "services/CurlHandle.h"
+#include "services/ServiceDefaults.h"
 
 namespace services {
 
@@ -26,6 +30,9 @@ const char* ServiceUserAgent(const std::string& siteArea) {
 std::string Cmd5Capi(const std::string& text) { return platform::Md5Hex(platform::Utf8ToCp949(text)); }
 
 namespace {
+
+constexpr int kConnectRetries = 5;
+constexpr std::chrono::milliseconds kConnectRetryPause{200};
 
 // Sends the request; nullopt when it failed (already reported).
 std::optional<std::string> Send(const ServiceContext& context, const std::string& url, int tag,
@@ -54,9 +61,24 @@ std::optional<std::string> Send(const ServiceContext& context, const std::string
   curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(split.body.size()));
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
   curl.SetTimeouts(context.connectTimeoutMs, context.totalTimeoutMs);
-  curl.CollectBody(&reply);
-
-  const CURLcode code = curl_easy_perform(curl.get());
+  // Five connect retries, as the message client always made them: a server
+  // that is restarting answers the next attempt.
+  CURLcode code = CURLE_COULDNT_CONNECT;
+  for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kConnectRetryPause);
+    reply.clear();
+    curl.CollectBody(&reply, kServiceReplyLimit);
+    code = curl_easy_perform(curl.get());
+    if (code != CURLE_COULDNT_CONNECT) break;
+  }
+  if (curl.BodyFaultAfter(code) != CurlHandle::BodyFault::None) {
+    // A reply larger than any this program asks for: refused like a broken one.
+    g_serviceRequestInFlight = 0;
+    if (context.reporter)
+      context.reporter->AppendRequestLog(
+          platform::Format("%s %d : reply of %lld bytes refused\n", url.c_str(), tag, curl.LastBodyAsked()));
+    return std::nullopt;
+  }
   if (code != CURLE_OK) {
     // The request never completed (refused, silent, cut short): no message,
     // the caller sees an empty reply.

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 
 #include "TempDir.h"
 #include "content/SoundPackageCipher.h"
@@ -231,6 +232,35 @@ TEST_F(DownloadTest, StopEndsATransferFromASilentServerAtOnce) {
       << "shutdown does not wait for the transfer's time-out";
   EXPECT_TRUE(reporter_.shown.empty()) << "an ended transfer at shutdown is no service error";
   EXPECT_NE(sound.LoadState(), SoundLoadState::Loaded);
+}
+
+TEST_F(DownloadTest, OversizedPackagesAreRefusedAsUnallocatable) {
+  testing_support::RawServer lying("HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\nRIFF", 3000);
+  testing_support::EndlessServer endless("HTTP/1.0 200 OK\r\n\r\n");
+  struct Case {
+    const char* what;
+    int port;
+    int state;  // the size reported with 1006
+  } cases[] = {{"lying", lying.port(), std::numeric_limits<int>::max()}, {"endless", endless.port(), -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDownloadThread::Config config = Config(c.port);
+    config.totalTimeoutMs = 60000;
+    CDownloadThread downloads(config);
+    ASSERT_TRUE(downloads.Start());
+    FakeSound sound(kName);
+    const auto start = std::chrono::steady_clock::now();
+    downloads.RequestSound(&sound);
+    EXPECT_EQ(sound.WaitSettled(), SoundLoadState::NotAvailable);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(std::filesystem::exists(CachePathFor(cache_, kName)));
+    std::lock_guard lock(reporter_.mutex);
+    ASSERT_EQ(reporter_.shown.size(), 1u);
+    EXPECT_EQ(reporter_.shown[0].first, 1006);
+    if (c.state >= 0) EXPECT_EQ(reporter_.shown[0].second, c.state);
+    else EXPECT_GT(reporter_.shown[0].second, 1 << 20);
+    reporter_.shown.clear();
+  }
 }
 
 TEST(SoundCache, TrimDeletesLeastRecentlyUsedUntilBelowTheMinimum) {

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
+#include "RawServer.h"
 #include "TempDir.h"
 #include "content/SoundPackageCipher.h"
 #include "platform/Crypto.h"
@@ -92,6 +94,41 @@ TEST_F(PreviewFetchTest, MissingPackageIsLoggedNotShownAndCancelStopsQuietly) {
 
   hooks.cancelled = [] { return true; };
   EXPECT_EQ(FetchPreview(config_, {kName, "", {}}, hooks), PreviewFetchResult::Cancelled);
+  EXPECT_EQ(starts, 0);
+  EXPECT_FALSE(platform::FileExists(CachePathFor(config_.cacheFolder, kName)));
+}
+
+TEST_F(PreviewFetchTest, HostileRepliesEndQuicklyWithTheirErrors) {
+  // A huge announced length (once fatal: the buffer was reserved up front),
+  // a body with no length that never ends, a server error and a dead server.
+  testing_support::RawServer lying("HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\nRIFF", 3000);
+  testing_support::EndlessServer endless("HTTP/1.0 200 OK\r\n\r\n");
+  testing_support::RawServer broken(testing_support::HttpAnswer(500, "no"), 0);
+  struct Case {
+    const char* what;
+    int port;
+    int code;
+    int state;
+    size_t logLines;
+  } cases[] = {{"lying", lying.port(), 1006, std::numeric_limits<int>::max(), 0},
+               {"endless", endless.port(), 1012, 5000, 1},
+               {"status", broken.port(), 1011, 500, 0},
+               {"dead", testing_support::ClosedPort(), 1010, 5000, 0}};
+  int starts = 0;
+  PreviewFetchHooks hooks{nullptr, [&](auto, int, int) { ++starts; }};
+  config_.totalTimeoutMs = 60000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reporter_.shown.clear();
+    reporter_.log.clear();
+    config_.soundServer.port = c.port;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchPreview(config_, {kName, "", {"a", "b", "c"}}, hooks), PreviewFetchResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    ASSERT_EQ(reporter_.shown.size(), 1u);
+    EXPECT_EQ(reporter_.shown[0], std::make_pair(c.code, c.state));
+    EXPECT_EQ(reporter_.log.size(), c.logLines);
+  }
   EXPECT_EQ(starts, 0);
   EXPECT_FALSE(platform::FileExists(CachePathFor(config_.cacheFolder, kName)));
 }

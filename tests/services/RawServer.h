@@ -101,6 +101,62 @@ class RawServer {
   std::string head_, body_;
 };
 
+// Answers every request with `head` and then sends filler bytes without
+// end, until the client hangs up (or 30 s pass).
+class EndlessServer {
+ public:
+  explicit EndlessServer(std::string head) : head_(std::move(head)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 8);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EndlessServer() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  // Bytes of filler sent over all connections.
+  size_t sent() const { return sent_.load(); }
+
+ private:
+  void Serve() {
+    const std::string filler(65536, 'x');
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      char buffer[4096];
+      pollfd in{connection, POLLIN, 0};
+      if (poll(&in, 1, 2000) > 0) (void)!recv(connection, buffer, sizeof(buffer), 0);
+      (void)!send(connection, head_.data(), head_.size(), MSG_NOSIGNAL);
+      for (int rounds = 0; !stop_ && rounds < 30000; ++rounds) {
+        pollfd out{connection, POLLOUT, 0};
+        if (poll(&out, 1, 1) <= 0) continue;
+        const ssize_t n = send(connection, filler.data(), filler.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent_ += static_cast<size_t>(n);
+      }
+      close(connection);
+    }
+  }
+
+  std::string head_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> sent_{0};
+  std::thread thread_;
+};
+
 inline std::string HttpAnswer(int status, const std::string& body) {
   return "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;

@@ -161,6 +161,65 @@ TEST(ServiceRequestFailures, DeadSilentOrLyingServersEndInBoundedTimeWithEmptyRe
   }
 }
 
+TEST(ServiceRequestFailures, AMessageServerThatComesUpWithinTheConnectRetriesAnswers) {
+  // Nothing listens at first; the server starts a quarter second later.
+  const int port = testing_support::ClosedPort();
+  std::thread late([port] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0) {
+      close(listener);
+      return;
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 5000) > 0) {
+      const int connection = accept(listener, nullptr, nullptr);
+      char buffer[4096];
+      (void)!recv(connection, buffer, sizeof(buffer), 0);
+      const std::string answer = testing_support::HttpAnswer(200, "ANSWERED");
+      (void)!send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(connection);
+    }
+    close(listener);
+  });
+  RecordingReporter reporter;
+  ServiceContext context;
+  context.messageServer = {"127.0.0.1", port};
+  context.reporter = &reporter;
+  EXPECT_EQ(ServiceRequest(context, "/Gateway.php?MODE=START", 10), "ANSWERED");
+  late.join();
+}
+
+TEST(ServiceRequestFailures, RepliesBeyondTheSizeLimitAreRefusedWithoutReadingThemAll) {
+  // One announces a length no reply has; one never stops sending.
+  testing_support::RawServer lying("HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\nOK", 3000);
+  testing_support::EndlessServer endless("HTTP/1.0 200 OK\r\n\r\n");
+  struct Case {
+    const char* what;
+    int port;
+  } cases[] = {{"lying", lying.port()}, {"endless", endless.port()}};
+  for (const Case& c : cases) {
+    RecordingReporter reporter;
+    ServiceContext context;
+    context.messageServer = {"127.0.0.1", c.port};
+    context.reporter = &reporter;
+    context.totalTimeoutMs = 60000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ServiceRequest(context, "/Gateway.php?MODE=START", 10), "") << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.what;
+    EXPECT_EQ(g_serviceRequestInFlight.load(), 0) << c.what;
+    ASSERT_EQ(reporter.logLines.size(), 1u) << c.what;
+    EXPECT_NE(reporter.logLines[0].find("refused"), std::string::npos) << reporter.logLines[0];
+  }
+  EXPECT_LT(endless.sent(), size_t{64} << 20) << "the endless reply was cut off near the limit";
+}
+
 TEST(ServiceHash, Cmd5CapiHashesCodePage949Bytes) {
   EXPECT_EQ(Cmd5Capi("abc"), "900150983cd24fb0d6963f7d28e17f72");
   // "가" is B0 A1 in code page 949.
