@@ -199,7 +199,7 @@ void ContentCatalogs::LoadEffectSounds(CData_EffectCateBase& effectTone) {
     entry->name = At(row, 1);
     entry->flag = At(row, 2);
     entry->sortNum = At(row, 3);
-    entry->length = std::strtod(mBlocks.EffectBlockInfo(entry->id).length.c_str(), nullptr);
+    entry->length = platform::ParseLeadingDouble(mBlocks.EffectBlockInfo(entry->id).length);
     entry->previewPath = EffectSoundPath(entry->id);
     effectTone.children.push_back(std::move(entry));
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "content/SoundNames.h"
+#include "platform/Text.h"
 #include "song/CData_EffectSong.h"
 #include "song/CData_RecordSong.h"
 #include "song/CData_Song.h"
@@ -73,7 +74,7 @@ std::string ContentItemResolver::ResolveEffectSound(CData_EffectSong& item, Down
   const BlockQueries::EffectInfo info = mBlocks.EffectBlockInfo(id);
   if (info.found) {
     item.displayName = info.name;
-    item.length = std::strtod(info.length.c_str(), nullptr);
+    item.length = platform::ParseLeadingDouble(info.length);
   }
   std::string path = EffectSoundPath(id);
   SetSoundPath(item, path);

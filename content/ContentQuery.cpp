@@ -3,6 +3,8 @@
 #include <charconv>
 #include <mutex>
 
+#include "platform/Text.h"
+
 namespace content {
 
 std::optional<long long> ParseCatalogId(std::string_view id) {
@@ -58,7 +60,7 @@ std::vector<ListRow> RunRowsQuery(CppSQLite3DB& db, const std::string& sql, cons
   ForEachRow(db, sql, params, [&](const CppSQLite3Query& query) {
     ListRow row;
     const int columns = query.numFields();
-    for (int field = 0; field < columns; ++field) row.emplace_back(FieldText(query, field));
+    for (int field = 0; field < columns; ++field) row.emplace_back(platform::CutToUtf16Units(FieldText(query, field), kMaxColumnUnits));
     rows.push_back(std::move(row));
     return true;
   });

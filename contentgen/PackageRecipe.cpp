@@ -85,7 +85,7 @@ std::optional<PackageRecipe> PackageRecipe::Parse(std::string_view text) {
   if (recipe.type == RecipeType::Effect) {
     const auto seconds = fields.find("seconds");
     if (seconds == fields.end()) return std::nullopt;
-    recipe.seconds = std::strtod(seconds->second.c_str(), nullptr);
+    recipe.seconds = platform::ParseLeadingDouble(seconds->second);
     if (!(recipe.seconds > 0 && recipe.seconds <= 30)) return std::nullopt;
     if (fields.count("synth")) {
       recipe.synth = fields["synth"];

@@ -241,7 +241,8 @@ int CStatic_Track::AddTrack(const TrackRequest& plan) {
   }
   const bool instrument = song::IsNormalTrackId(id);
   if (instrument) {
-    const size_t count = std::max(engine_.Song().parts.size(), plan.blockIds.size());
+    // One block per part; ids beyond the last part are ignored.
+    const size_t count = engine_.Song().parts.size();
     for (size_t i = 0; i < count; ++i) {
       CData_Song& item = AddBlockItem(*track, i, i < plan.blockIds.size() ? plan.blockIds[i] : "0");
       if (i < plan.itemVolumes.size()) item.volume = plan.itemVolumes[i];

@@ -48,6 +48,11 @@ std::string FormatV(const char* format, va_list args);
 // white space, an optional sign, digits up to the first other character;
 // 0 when there are no digits. Saturates instead of overflowing.
 long long ParseLeadingInt(std::string_view text);
+// Decimal text to double the way atof reads it, but always with '.' as the
+// decimal point whatever the process locale: leading white space, an
+// optional sign, plain decimal forms only (no "inf"/"nan"); 0 without a
+// number; beyond a double, the largest double (or 0 when it underflowed).
+double ParseLeadingDouble(std::string_view text);
 
 // Whole-text decimal parse: only an optional '-' and digits, no spaces.
 // Used where an id must be plain digits before it goes anywhere near SQL.

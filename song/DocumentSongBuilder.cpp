@@ -21,8 +21,8 @@ bool DocumentSongBuilder::AddNormalTrack(SongDocument& song, const NormalTrackLo
   // The catalog names the track; the text's name only stands in without one.
   if (track->trackName.empty()) track->trackName = load.trackName;
 
-  const size_t itemCount = std::max(song.parts.size(), load.blockIds.size());
-  for (size_t i = 0; i < itemCount; ++i) {
+  // One item per part, whatever the text's lists hold.
+  for (size_t i = 0; i < song.parts.size(); ++i) {
     auto item = std::make_unique<CData_Song>(i < load.blockIds.size() ? load.blockIds[i] : "0");
     if (i < load.itemMasterVolumes.size()) item->masterVolume = load.itemMasterVolumes[i];
     if (i < load.itemVolumes.size()) item->volume = load.itemVolumes[i];

@@ -17,38 +17,7 @@ std::string FormatFixed6(double value) {
   return std::string(buffer, result.ptr);
 }
 
-double ParseLeadingDouble(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Only plain decimal forms: from_chars would also take "inf" and "nan".
-  if (at >= text.size() || !((text[at] >= '0' && text[at] <= '9') || text[at] == '.')) return 0.0;
-  double value = 0.0;
-  auto result =
-      std::from_chars(text.data() + at, text.data() + text.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Beyond a double: a negative exponent or a zero integer part means the
-    // number underflowed, anything else overflowed.
-    std::string_view token(text.data() + at, static_cast<size_t>(result.ptr - (text.data() + at)));
-    const size_t exponent = token.find_first_of("eE");
-    const bool negativeExponent =
-        exponent != std::string_view::npos && exponent + 1 < token.size() && token[exponent + 1] == '-';
-    const std::string_view mantissa = token.substr(0, exponent);
-    const bool zeroIntegerPart =
-        mantissa.substr(0, mantissa.find('.')).find_first_not_of('0') == std::string_view::npos;
-    value = (negativeExponent || (exponent == std::string_view::npos && zeroIntegerPart))
-                ? 0.0
-                : std::numeric_limits<double>::max();
-  } else if (result.ec != std::errc()) {
-    return 0.0;
-  }
-  if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
-  return negative ? -value : value;
-}
+double ParseLeadingDouble(std::string_view text) { return platform::ParseLeadingDouble(text); }
 
 int TruncateToInt(double value) {
   if (std::isnan(value)) return 0;

@@ -1,5 +1,6 @@
 #include "song/SongTextLoader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Text.h"
@@ -43,9 +44,18 @@ std::string RemoveZeroDots(std::string version) {
   return out;
 }
 
-std::vector<int> ParseIntList(std::string_view list) {
+// Volumes are 0..1000 wherever they come from; a file must not be able to
+// play a block at any other gain.
+int ReadVolume(const std::string& text) { return std::clamp(ParseLeadingInt32(text), 0, 1000); }
+
+// One entry per part: extra entries are ignored (a crafted list must not
+// make millions of items), missing ones are filled in by the builder.
+std::vector<int> ParseVolumeList(std::string_view list, size_t parts) {
   std::vector<int> values;
-  for (const std::string& entry : SplitCommaList(list)) values.push_back(ParseLeadingInt32(entry));
+  for (const std::string& entry : SplitCommaList(list)) {
+    if (values.size() == parts) break;
+    values.push_back(ReadVolume(entry));
+  }
   return values;
 }
 
@@ -208,14 +218,15 @@ void SongTextLoader::LoadNormalTracks(SongDocument& song, SongTextIndex& text) {
     track.variation2Id = Value(text, section, "track2id");
     track.volume = NonEmptyOr(Value(text, section, "volume", "1000"), "1000");
     track.pan = ParseLeadingInt32(NonEmptyOr(Value(text, section, "pan", "64"), "64"));
-    track.masterVolume = ParseLeadingInt32(NonEmptyOr(Value(text, section, "mastervolume", "1000"), "1000"));
+    track.masterVolume = ReadVolume(NonEmptyOr(Value(text, section, "mastervolume", "1000"), "1000"));
     track.mute = Value(text, section, "mute", "0");
     track.solo = Value(text, section, "solo", "0");
     track.toneId = Value(text, section, "toneid");
     track.fxId = ParseLeadingInt32(Value(text, section, "trackfxid", "0"));
     track.blockIds = SplitCommaList(Value(text, section, "songids"));
-    track.itemMasterVolumes = ParseIntList(Value(text, section, "songmastervolume"));
-    track.itemVolumes = ParseIntList(Value(text, section, "songvolume"));
+    if (track.blockIds.size() > song.parts.size()) track.blockIds.resize(song.parts.size());
+    track.itemMasterVolumes = ParseVolumeList(Value(text, section, "songmastervolume"), song.parts.size());
+    track.itemVolumes = ParseVolumeList(Value(text, section, "songvolume"), song.parts.size());
     track.trackName = Value(text, section, "trackname", "no name");
 
     if (track.variationId.empty()) {
@@ -268,7 +279,7 @@ bool SongTextLoader::LoadEffectTrack(SongDocument& song, SongTextIndex& text, co
       break;
     }
     item.positionMs = TruncateToInt(ParseLeadingDouble(position) * 1000.0);
-    item.volume = ParseLeadingInt32(Value(text, section, Numbered("effectitemvolume", j), "1000"));
+    item.volume = ReadVolume(Value(text, section, Numbered("effectitemvolume", j), "1000"));
     // Effect block ids go to the effect block queries.
     if (!IsCatalogId(item.effectBlockId)) continue;
     track.items.push_back(std::move(item));

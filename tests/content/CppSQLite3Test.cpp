@@ -133,6 +133,10 @@ TEST(ListText, ColumnsAndRowsAreTerminatedAndCutTo99Units) {
   std::string expected;
   for (int i = 0; i < 99; ++i) expected += "가";
   EXPECT_EQ(list, expected + "\a\x0E");
+  // Row queries cut the same way.
+  const auto cut = RunRowsQuery(db, "SELECT KOR FROM GENRE WHERE GENRE_ID = 20", {});
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0], (ListRow{expected}));
   const auto rows = ParseListText("a\a\ab\a\x0E" "c\x07\x0E");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (ListRow{"a", "", "b"}));

@@ -163,12 +163,37 @@ TEST(LoadSongText, PartsAndNormalTrackDefaults) {
   EXPECT_FALSE(track.solo);
   EXPECT_EQ(track.fxId, 0);
   EXPECT_EQ(track.trackName, "no name");
-  ASSERT_EQ(track.Items().size(), 3u);
+  ASSERT_EQ(track.Items().size(), 2u) << "one item per part: the third id has no part";
   EXPECT_EQ(track.Items()[1]->blockId, "0");
   EXPECT_EQ(track.Items()[0]->volume, 10);
-  EXPECT_EQ(track.Items()[2]->volume, 1000);
-  EXPECT_THAT(rig.content.calls,
-              ElementsAre("variation 3 21", "tone 3 21 210", "block 3 210 1", "block 3 210 3"));
+  EXPECT_EQ(track.Items()[1]->volume, 20);
+  EXPECT_THAT(rig.content.calls, ElementsAre("variation 3 21", "tone 3 21 210", "block 3 210 1"));
+}
+
+TEST(LoadSongText, CraftedListsAndVolumesStayWithinTheSong) {
+  // A million block ids for two parts, and gains far beyond unity.
+  std::string ids = "1";
+  for (int i = 0; i < 1000000; ++i) ids += ",1";
+  songtest::LoaderRig rig;
+  song::SongDocument doc;
+  const std::string text = WithGeneral(
+      "mastervolume=99999\r\n[CODE]\r\ncodeid1=4\r\ncodeid2=4\r\n"
+      "[TRACK1]\r\ntrackid=3\r\ntrackvariationid=21\r\ntoneid=210\r\nmastervolume=5000000\r\n"
+      "songids=" + ids + "\r\nsongvolume=-5,2000000\r\nsongmastervolume=1001,999\r\n"
+      "[EFFECTTRACK0]\r\nvolume=500\r\nid1=7\r\npos1=1\r\neffectitemvolume1=123456\r\n");
+  ASSERT_EQ(rig.Load(doc, text), SongLoadStatus::Loaded);
+  EXPECT_EQ(doc.header.MasterVolume(), 1000);
+  ASSERT_EQ(doc.tracks.size(), 2u);
+  const CData_Track& track = *doc.tracks[0];
+  ASSERT_EQ(track.Items().size(), 2u);
+  EXPECT_EQ(track.MasterVolume(), 1000);
+  EXPECT_EQ(track.Items()[0]->volume, 0);
+  EXPECT_EQ(track.Items()[1]->volume, 1000);
+  EXPECT_EQ(track.Items()[0]->masterVolume, 1000);
+  EXPECT_EQ(track.Items()[1]->masterVolume, 999);
+  ASSERT_EQ(doc.tracks[1]->Items().size(), 1u);
+  EXPECT_EQ(doc.tracks[1]->Items()[0]->volume, 1000);
+  EXPECT_LE(rig.content.calls.size(), 4u) << "only the blocks of the parts are looked up";
 }
 
 class PianoCatalog : public song::TrackCatalog {
@@ -215,7 +240,8 @@ TEST(LoadSongText, InvalidTracksAreSkipped) {
   rig.content.missingBlocks = {"88"};
   song::SongDocument doc;
   const std::string track = "[TRACK%d]\r\ntrackid=%s\r\ntrackvariationid=%s\r\ntoneid=%s\r\nsongids=%s\r\n";
-  std::string text = kGeneral;
+  // Three parts, so every id in the lists below belongs to one.
+  std::string text = kGeneral + "[CODE]\r\ncodeid1=1\r\ncodeid2=1\r\ncodeid3=1\r\n";
   const char* rows[][4] = {
       {"3", "", "2", ""},       // 1: no variation: reported
       {"3", "1", "", ""},       // 2: no tone: reported
