@@ -6,7 +6,12 @@ void EventChannel::Push(std::string data) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
+    queuedBytes_ += data.size();
     queue_.push_back(std::move(data));
+    while (queue_.size() > 1 && (queue_.size() > kMaxQueuedEvents || queuedBytes_ > kMaxQueuedBytes)) {
+      queuedBytes_ -= queue_.front().size();
+      queue_.pop_front();
+    }
   }
   changed_.notify_all();
 }
@@ -17,6 +22,7 @@ std::optional<std::string> EventChannel::Next(unsigned generation, std::chrono::
   if (closed_ || queue_.empty() || generation != generation_) return std::nullopt;
   std::string data = std::move(queue_.front());
   queue_.pop_front();
+  queuedBytes_ -= data.size();
   return data;
 }
 
@@ -25,8 +31,14 @@ void EventChannel::Close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     queue_.clear();
+    queuedBytes_ = 0;
   }
   changed_.notify_all();
+}
+
+size_t EventChannel::Queued() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 bool EventChannel::Closed() const {

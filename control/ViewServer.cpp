@@ -9,22 +9,11 @@
 namespace control {
 namespace {
 
-constexpr char kCookieName[] = "rbview";
-
-std::string CookieFrom(const httplib::Request& request) {
-  const std::string header = request.get_header_value("Cookie");
-  const std::string prefix = std::string(kCookieName) + "=";
-  size_t pos = 0;
-  while (pos < header.size()) {
-    size_t end = header.find(';', pos);
-    if (end == std::string::npos) end = header.size();
-    std::string part = header.substr(pos, end - pos);
-    const size_t first = part.find_first_not_of(' ');
-    if (first != std::string::npos) part = part.substr(first);
-    if (part.rfind(prefix, 0) == 0) return part.substr(prefix.size());
-    pos = end + 1;
-  }
-  return {};
+// The session secret a request carries: the header from scripts, the query
+// parameter from what cannot send one (frames, event streams).
+std::string SessionFrom(const httplib::Request& request) {
+  if (request.has_header(ViewServer::kSessionHeader)) return request.get_header_value(ViewServer::kSessionHeader);
+  return request.get_param_value(ViewServer::kSessionParameter);
 }
 
 // Sent as it is: the browser is on the same machine, and the library would
@@ -64,6 +53,27 @@ bool ConstantTimeEquals(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+std::string ProtectControlCharacters(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n') {
+      // U+E000 + code, in UTF-8: EE 80 (80 + code).
+      out += '\xEE';
+      out += '\x80';
+      out += static_cast<char>(0x80 + byte);
+      continue;
+    }
+    // A literal U+E000..U+E020 (EE 80 80..A0) gets the escape U+E020 first.
+    if (byte == 0xEE && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(text[i + 2]) >= 0x80 && static_cast<unsigned char>(text[i + 2]) <= 0xA0)
+      out += "\xEE\x80\xA0";
+    out += text[i];
+  }
+  return out;
+}
+
 std::string FormatServerSentEvent(const std::string& data) {
   std::string out;
   size_t pos = 0;
@@ -85,11 +95,13 @@ ViewServer::ViewServer(Options options)
     : options_(options),
       server_(std::make_unique<httplib::Server>()),
       openKey_(RandomSecretHex()),
-      cookieValue_(RandomSecretHex()) {
+      sessionToken_(RandomSecretHex()) {
   server_->set_payload_max_length(options_.maxBodyBytes);
   // Replies leave in more than one write; without this, delayed ACKs add
   // tens of milliseconds to every UI request.
   server_->set_tcp_nodelay(true);
+  // Frame and stream addresses carry the session: never pass them on.
+  server_->set_default_headers({{"Referrer-Policy", "no-referrer"}});
   const int threads = options_.workerThreads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -117,8 +129,17 @@ bool ViewServer::Admit(const httplib::Request& request, httplib::Response& respo
   if (host != "127.0.0.1:" + port && host != "localhost:" + port) return refuse(403, "Forbidden: unknown host\n");
   if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + host)
     return refuse(403, "Forbidden: foreign origin\n");
+  // Another port of this machine is "same-site" to the browser, never
+  // same-origin: its pages may not embed, load or read anything here.
+  if (request.has_header("Sec-Fetch-Site")) {
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if (site != "same-origin" && site != "none") return refuse(403, "Forbidden: foreign site\n");
+  }
   if (request.path == "/open") return true;  // checks its own key
-  if (!ConstantTimeEquals(CookieFrom(request), cookieValue_)) return refuse(403, "Forbidden: no session\n");
+  // The landing page is the same for everyone and holds no secret; it takes
+  // the session from its own address.
+  if (request.method == "GET" && request.path == landingPath_) return true;
+  if (!ConstantTimeEquals(SessionFrom(request), sessionToken_)) return refuse(403, "Forbidden: no session\n");
   return true;
 }
 
@@ -130,10 +151,10 @@ void ViewServer::ServeOpen(const httplib::Request& request, httplib::Response& r
     response.set_content("Forbidden: this link was already used\n", "text/plain; charset=utf-8");
     return;
   }
-  response.set_header("Set-Cookie", std::string(kCookieName) + "=" + cookieValue_ +
-                                        "; Path=/; HttpOnly; SameSite=Strict");
+  // The fragment never leaves the browser; the page moves it to storage that
+  // only this origin (this port) can read.
   response.set_header("Cache-Control", "no-store");
-  response.set_redirect(landingPath_);
+  response.set_redirect(landingPath_ + "#" + kSessionParameter + "=" + sessionToken_);
 }
 
 std::shared_ptr<EventChannel> ViewServer::Channel(const std::string& name) {
@@ -199,6 +220,8 @@ std::string ViewServer::OneTimeUrl() const {
 }
 
 void ViewServer::Push(const std::string& channel, const std::string& data) { Channel(channel)->Push(data); }
+
+std::string ViewServer::SessionToken() const { return sessionToken_; }
 
 void ViewServer::CloseChannel(const std::string& name) {
   std::shared_ptr<EventChannel> channel;

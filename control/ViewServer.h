@@ -3,9 +3,15 @@
 //
 // Only this user's own browser window may talk to it:
 // - it listens on 127.0.0.1 only, on a random free port;
-// - a per-run one-time URL (/open?key=<secret>) sets an HttpOnly,
-//   SameSite=Strict session cookie and is spent on first use;
-// - every other request needs that cookie (compared in constant time);
+// - a per-run one-time URL (/open?key=<secret>) is spent on first use and
+//   hands the page a session secret in the address fragment of its redirect;
+// - every other request carries that secret in the X-RiffBox-Session header
+//   or the "session" query parameter (compared in constant time), except the
+//   landing page itself. A cookie would not do: browsers send a 127.0.0.1
+//   cookie to every port of the machine, so another local program could
+//   read it from a page it gets the user's browser to open;
+// - a request whose Sec-Fetch-Site is neither same-origin nor none is
+//   refused (another port's page is same-site but never same-origin);
 // - the Host header must be exactly 127.0.0.1:<port> or localhost:<port>, so a
 //   rebound DNS name cannot reach it; a present Origin must be the same origin;
 // - no CORS headers are ever sent; request bodies are size-limited.
@@ -49,6 +55,9 @@ class ViewServer {
   // path (after the guard), request body -> reply. Runs on a server thread.
   using Handler = std::function<Reply(const std::string& path, const std::string& body)>;
 
+  static constexpr const char* kSessionHeader = "X-RiffBox-Session";
+  static constexpr const char* kSessionParameter = "session";
+
   ViewServer();
   explicit ViewServer(Options options);
   ~ViewServer();
@@ -67,6 +76,9 @@ class ViewServer {
   int Port() const { return port_; }
   // The one URL that opens a session; valid once.
   std::string OneTimeUrl() const;
+  // The secret every request must carry (for programs of our own, such as
+  // tests, that talk to the server without the browser).
+  std::string SessionToken() const;
 
   // Event streams: GET /view/<channel>/events streams what is pushed to the
   // channel as server-sent events (a channel is named after its view). Pushes made while no page listens are kept
@@ -86,7 +98,7 @@ class ViewServer {
   std::thread thread_;
   int port_ = 0;
   std::string openKey_;
-  std::string cookieValue_;
+  std::string sessionToken_;
   std::atomic<bool> openKeySpent_{false};
   std::atomic<bool> stopping_{false};
   std::string landingPath_ = "/";
@@ -98,6 +110,11 @@ class ViewServer {
 std::string RandomSecretHex();
 // Compares without an early exit, so timing does not reveal a prefix.
 bool ConstantTimeEquals(const std::string& a, const std::string& b);
+// XML 1.0 cannot carry C0 control characters (the list separators 0x07 and
+// 0x0E among them), and a bare CR would end a server-sent event line: every
+// C0 control but tab and line feed becomes U+E000 + its code, and a literal
+// U+E000..U+E020 is preceded by the escape U+E020. The pages undo it.
+std::string ProtectControlCharacters(const std::string& text);
 // Formats one server-sent event: every line of `data` on its own "data:" line.
 std::string FormatServerSentEvent(const std::string& data);
 

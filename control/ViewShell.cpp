@@ -151,7 +151,7 @@ bool ViewShell::HasMovie(const std::string& viewId) const {
 }
 
 void ViewShell::PushToView(const std::string& viewId, const std::string& invokeText) {
-  server_.Push(viewId, invokeText);
+  server_.Push(viewId, ProtectControlCharacters(invokeText));
 }
 
 void ViewShell::ShowMainFrame(const std::string& viewId) {
@@ -268,7 +268,7 @@ ViewServer::Reply ViewShell::ServeInvoke(const std::string& viewId, const std::s
   --inFlight_;
   if (!ran) return Status(503, "The program is closing.\n");
   if (!found) return Status(404, "No such view.\n");
-  return {200, kXml, std::move(reply)};
+  return {200, kXml, ProtectControlCharacters(reply)};
 }
 
 ViewServer::Reply ViewShell::ServeCallResult(const std::string& viewId, const std::string& body) {

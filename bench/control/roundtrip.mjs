@@ -17,6 +17,7 @@ try {
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   await page.goto(url);
   const result = await page.evaluate(async (count) => {
+    const session = { "X-RiffBox-Session": sessionStorage.getItem("riffbox.session") ?? "" };
     const request =
       '<invoke name="App_GetBenchTable" returntype="xml"><arguments><string>rock &amp; roll</string></arguments></invoke>';
     const decode = (text) => {
@@ -26,11 +27,11 @@ try {
       );
     };
     const invoke = async () => {
-      const r = await fetch("/view/main/invoke", { method: "POST", body: request, credentials: "same-origin" });
+      const r = await fetch("/view/main/invoke", { method: "POST", body: request, headers: session });
       return decode(await r.text());
     };
     const fetchStatic = async () => {
-      const r = await fetch("/view/bench/movie", { credentials: "same-origin" });
+      const r = await fetch("/view/bench/movie", { headers: session });
       return decode(await r.text());
     };
     const time = async (fn) => {

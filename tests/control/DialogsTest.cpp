@@ -35,7 +35,7 @@ class DialogsTest : public control_test::ShellFixture {
   std::thread AnswerFromPage(const std::string& viewId, const std::string& answer) {
     return std::thread([this, viewId, answer] {
       auto client = NewClient();
-      const httplib::Headers headers{{"Cookie", cookie_}};
+      const httplib::Headers headers{{control::ViewServer::kSessionHeader, session_}};
       const std::string base = "/view/" + viewId + "/invoke";
       // The view may not exist yet (a message still on its way to the UI thread).
       for (int attempt = 0; attempt < 500; ++attempt) {

@@ -20,8 +20,8 @@ class ShellFixture : public ::testing::Test {
   void SetUp() override {
     shell_ = std::make_unique<control::ViewShell>(loop_);
     ASSERT_TRUE(shell_->Start());
-    cookie_ = OpenSession();
-    ASSERT_FALSE(cookie_.empty());
+    session_ = OpenSession();
+    ASSERT_FALSE(session_.empty());
   }
   void TearDown() override { shell_.reset(); }
 
@@ -35,8 +35,11 @@ class ShellFixture : public ::testing::Test {
     const std::string url = shell_->OneTimeUrl();
     auto result = NewClient()->Get(url.substr(url.find("/open")).c_str());
     if (!result || result->status != 302) return {};
-    const std::string setCookie = result->get_header_value("Set-Cookie");
-    return setCookie.substr(0, setCookie.find(';'));
+    // The secret comes in the redirect's fragment.
+    const std::string location = result->get_header_value("Location");
+    const std::string marker = std::string("#") + control::ViewServer::kSessionParameter + "=";
+    const size_t at = location.find(marker);
+    return at == std::string::npos ? std::string() : location.substr(at + marker.size());
   }
 
   // POSTs from a thread of its own while the UI thread (this one) keeps
@@ -49,7 +52,7 @@ class ShellFixture : public ::testing::Test {
     std::optional<PostResult> result;
     bool done = false;
     std::thread poster([&] {
-      if (auto response = NewClient()->Post(path, {{"Cookie", cookie_}}, body, "application/xml"))
+      if (auto response = NewClient()->Post(path, {{control::ViewServer::kSessionHeader, session_}}, body, "application/xml"))
         result = PostResult{response->status, response->body};
       loop_.PostTask([&] { done = true; });
     });
@@ -63,7 +66,7 @@ class ShellFixture : public ::testing::Test {
     std::string received;
     auto client = NewClient();
     client->set_read_timeout(3, 0);
-    client->Get("/view/" + viewId + "/events", {{"Cookie", cookie_}}, [&](const char* data, size_t length) {
+    client->Get("/view/" + viewId + "/events", {{control::ViewServer::kSessionHeader, session_}}, [&](const char* data, size_t length) {
       received.append(data, length);
       return received.find(want) == std::string::npos;
     });
@@ -77,7 +80,7 @@ class ShellFixture : public ::testing::Test {
 
   platform::EventLoop loop_;
   std::unique_ptr<control::ViewShell> shell_;
-  std::string cookie_;
+  std::string session_;
 };
 
 }  // namespace control_test

@@ -84,7 +84,7 @@ TEST_F(ViewShellTest, PushesReachTheViewStreamAndFailedOnesAreLogged) {
                                 "<string>Song &lt;1&gt;</string></arguments></invoke>"));
 
   const std::string failed = "<invoke name=\"Flash_Missing\"><arguments></arguments></invoke>";
-  auto report = NewClient()->Post("/view/main/callresult", {{"Cookie", cookie_}}, failed, "application/xml");
+  auto report = NewClient()->Post("/view/main/callresult", {{control::ViewServer::kSessionHeader, session_}}, failed, "application/xml");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->status, 204);
   loop_.RunUntil([&] { return !trace.Lines().empty(); }, std::chrono::seconds(5));
@@ -93,7 +93,7 @@ TEST_F(ViewShellTest, PushesReachTheViewStreamAndFailedOnesAreLogged) {
 
   // The per-second CPU push is never logged, and junk is ignored.
   for (const char* body : {"<invoke name=\"Flash_CPUUsage\"/>", "not xml"})
-    ASSERT_TRUE(NewClient()->Post("/view/main/callresult", {{"Cookie", cookie_}}, body, "application/xml"));
+    ASSERT_TRUE(NewClient()->Post("/view/main/callresult", {{control::ViewServer::kSessionHeader, session_}}, body, "application/xml"));
   loop_.RunUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(trace.Lines().size(), 1u);
 }
@@ -104,11 +104,11 @@ TEST_F(ViewShellTest, MovieIsServedFromMemoryAndItsFrameReloads) {
   std::ofstream(path) << "<p>first</p>";
   CWebView view(*shell_, "main");
   auto client = NewClient();
-  EXPECT_EQ(client->Get("/view/main/movie", {{"Cookie", cookie_}})->status, 404);
+  EXPECT_EQ(client->Get("/view/main/movie", {{control::ViewServer::kSessionHeader, session_}})->status, 404);
 
   view.LoadMovie(0, path);
   std::filesystem::remove(path);  // the view keeps its own copy
-  auto movie = client->Get("/view/main/movie", {{"Cookie", cookie_}});
+  auto movie = client->Get("/view/main/movie", {{control::ViewServer::kSessionHeader, session_}});
   ASSERT_TRUE(movie);
   EXPECT_EQ(movie->status, 200);
   EXPECT_EQ(movie->body, "<p>first</p>");
@@ -120,7 +120,7 @@ TEST_F(ViewShellTest, MovieIsServedFromMemoryAndItsFrameReloads) {
   EXPECT_THAT(shell_->FramesJson(), HasSubstr("\"src\":\"/view/main/movie?view=main&v=1\""));
   view.LoadMovieText("<p>second</p>");
   EXPECT_THAT(shell_->FramesJson(), HasSubstr("v=2"));
-  EXPECT_EQ(client->Get("/view/main/movie", {{"Cookie", cookie_}})->body, "<p>second</p>");
+  EXPECT_EQ(client->Get("/view/main/movie", {{control::ViewServer::kSessionHeader, session_}})->body, "<p>second</p>");
   // The shell's stream got a snapshot for each change.
   EXPECT_THAT(ReadEventsUntil("shell", "v=2"), HasSubstr("v=2"));
 }

@@ -5,7 +5,7 @@
 // line, answering on standard output:
 //   message <type> <text>   the modal message; prints "result <n>" when answered
 //   post-message <type> <text>  the same, queued like a worker's message
-//   push <Flash_Name> [args...] a push to the main view
+//   push <Flash_Name> [args...] a push to the main view (\xHH in an argument: that byte)
 //   loading <position>      shows the loading dialog at that position
 //   loading-close           closes it
 //   quit                    ends the program (so does the end of input)
@@ -17,6 +17,7 @@
 //
 // --song-core gives the main view a real core over the content test fixture
 // (see SongCoreHost.h).
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -66,6 +67,22 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+// "\xHH" in a command's argument stands for that byte (control characters
+// cannot travel in a whitespace-separated line otherwise).
+std::string DecodeEscapes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) && std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -133,7 +150,7 @@ int main(int argc, char** argv) {
       std::string name, arg;
       in >> name;
       CFlashCall call(&mainView, name);
-      while (in >> arg) call.AddString(arg);
+      while (in >> arg) call.AddString(DecodeEscapes(arg));
       call.Invoke();
       Say("pushed " + name);
     } else if (command == "loading") {

@@ -177,31 +177,90 @@ describe("the loading dialog", () => {
 });
 
 describe("the view server", () => {
-  test("refuses requests without the session, from a foreign host or origin", async () => {
+  // The session secret the shell page took from its one-time address.
+  const sessionOf = (target) => target.evaluate(() => sessionStorage.getItem("riffbox.session"));
+
+  test("refuses requests without the session, from a foreign host, origin or site", async () => {
     const { port } = new URL(host.url);
-    const [session] = (await browser.context.cookies(host.origin)).filter((c) => c.name === "rbview");
-    assert.ok(session, "the one-time URL set the session cookie");
-    assert.equal(session.httpOnly, true);
-    assert.equal(session.sameSite, "Strict");
-    const cookie = `rbview=${session.value}`;
+    const session = await sessionOf(page);
+    assert.match(session ?? "", /^[0-9a-f]{64}$/, "the shell keeps the session from its address");
+    assert.equal(new URL(page.url()).hash, "", "and takes it out of the address bar");
+    assert.deepEqual(await browser.context.cookies(host.origin), [], "no cookie: other ports would see it");
     const invoke = '<invoke name="App_GetMessageBoxType" returntype="xml"><arguments></arguments></invoke>';
     const post = (headers) => request({ path: "/view/main/invoke", method: "POST", headers, body: invoke });
+    const withSession = (more = {}) => ({ "X-RiffBox-Session": session, ...more });
 
-    assert.equal((await post({})).status, 403, "no cookie");
-    assert.equal((await post({ Cookie: "rbview=00" })).status, 403, "wrong cookie");
-    assert.equal((await post({ Cookie: cookie, Host: `evil.example:${port}` })).status, 403, "foreign host");
-    assert.equal((await post({ Cookie: cookie, Origin: "http://evil.example" })).status, 403, "foreign origin");
-    assert.equal((await request({ path: "/view/main/movie" })).status, 403, "movie without cookie");
+    assert.equal((await post({})).status, 403, "no session");
+    assert.equal((await post({ "X-RiffBox-Session": "00" })).status, 403, "wrong session");
+    assert.equal((await post({ Cookie: `rbview=${session}` })).status, 403, "a cookie is no session");
+    assert.equal((await post(withSession({ Host: `evil.example:${port}` }))).status, 403, "foreign host");
+    assert.equal((await post(withSession({ Origin: "http://evil.example" }))).status, 403, "foreign origin");
+    assert.equal((await post(withSession({ "Sec-Fetch-Site": "same-site" }))).status, 403, "another port's page");
+    assert.equal((await request({ path: "/view/main/movie" })).status, 403, "movie without session");
     assert.equal((await request({ path: new URL(host.url).pathname + new URL(host.url).search })).status, 403,
       "the one-time URL is spent");
-    const same = await post({ Cookie: cookie, Origin: host.origin });
+    const same = await post(withSession({ Origin: host.origin }));
     assert.equal(same.status, 200, "the session's own origin");
     assert.equal(same.headers["access-control-allow-origin"], undefined);
   });
 
+  test("a page on another port of this machine learns nothing and steals no push", async () => {
+    // What a local program would do: serve a page on its own loopback port,
+    // get the user's browser to open it, and look at what the browser sends
+    // it, while the page loads the event stream as an image.
+    const { port } = new URL(host.url);
+    const seen = [];
+    const attacker = http.createServer((req, res) => {
+      seen.push(req.headers);
+      res.setHeader("Content-Type", "text/html");
+      res.end(`<img src="http://127.0.0.1:${port}/view/main/events">
+        <script>fetch("http://127.0.0.1:${port}/view/main/invoke", {method: "POST", credentials: "include",
+          body: "<invoke name='App_GetMessageBoxType'/>"}).catch(() => {});</script>`);
+    });
+    await new Promise((resolve) => attacker.listen(0, "127.0.0.1", resolve));
+    const other = await browser.context.newPage();
+    try {
+      await other.goto(`http://127.0.0.1:${attacker.address().port}/`);
+      await other.waitForTimeout(500);
+      const session = await sessionOf(page);
+      assert.ok(seen.length > 0);
+      for (const headers of seen) {
+        assert.equal(headers.cookie, undefined, "no cookie of the view server reaches another port");
+        assert.ok(!JSON.stringify(headers).includes(session), "the secret never left");
+      }
+      // The real page still gets the pushes: the image took no stream over.
+      const main = await waitForViewFrame(page, "main");
+      host.send("push Flash_SetTitleText After_the_attack");
+      await host.nextLine("pushed Flash_SetTitleText");
+      await main.waitForSelector("#pushes li:text('Flash_SetTitleText(After_the_attack)')", { timeout: 5000 });
+    } finally {
+      await other.close();
+      attacker.close();
+    }
+  });
+
+  test("texts with control characters reach the page intact", async () => {
+    // The list separators U+0007 and U+000E and a bare CR: in a push ...
+    const main = await waitForViewFrame(page, "main");
+    host.send("push Flash_SetTitleText a\\x07b\\x0Ec\\x0Dd");
+    await host.nextLine("pushed Flash_SetTitleText");
+    const expected = "Flash_SetTitleText(a\u0007b\u000ec\rd)";
+    await main.waitForFunction(
+      (text) => Array.from(document.querySelectorAll("#pushes li")).some((li) => li.textContent === text),
+      expected,
+      { timeout: 5000 },
+    );
+    // ... and in a reply (the message dialog asks for its text).
+    const frame = await openMessage(1, "x\u0007y\u000ez\rw");
+    assert.equal(await frame.evaluate(() => document.querySelector("#dialog-text").textContent), "x\u0007y\u000ez\rw");
+    await frame.click("button:text-is('OK')");
+    await host.nextLine("result ");
+    await waitForDialogsClosed();
+  });
+
   test("a page of another origin cannot read a reply", async () => {
-    // A page served from elsewhere (here: a data URL) may send, but the
-    // browser sends no SameSite=Strict cookie and the server refuses it.
+    // A page served from elsewhere (here: a data URL) may send, but it has
+    // no session and the browser lets it read nothing.
     const other = await browser.context.newPage();
     await other.goto("data:text/html,<p>elsewhere</p>");
     const outcome = await other.evaluate(async (url) => {

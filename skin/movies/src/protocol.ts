@@ -15,6 +15,52 @@ export type PushHandler = (...args: string[]) => unknown;
 const handlers = new Map<string, PushHandler>();
 let viewId = new URLSearchParams(location.search).get("view") ?? "main";
 
+// The session secret: the control hands it to the shell page in the address
+// fragment of its one-time URL (never sent anywhere), the shell gives it to
+// its frames in their address, and every request carries it. Unlike a
+// cookie, no other port of this machine ever sees it. Kept in the tab's
+// session storage (per origin, so per port) so a reload keeps the session.
+const kSessionKey = "riffbox.session";
+export const kSessionHeader = "X-RiffBox-Session";
+let session: string | undefined;
+
+export function sessionToken(): string {
+  if (session !== undefined) return session;
+  const fromHash = new URLSearchParams(location.hash.slice(1)).get("session");
+  const fromQuery = new URLSearchParams(location.search).get("session");
+  let token = fromHash ?? fromQuery ?? "";
+  try {
+    if (token) sessionStorage.setItem(kSessionKey, token);
+    else token = sessionStorage.getItem(kSessionKey) ?? "";
+  } catch {
+    // storage refused: the address still carries it
+  }
+  if (fromHash) history.replaceState(null, "", location.pathname + location.search);
+  session = token;
+  return token;
+}
+
+// A same-origin address with the session in its query, for what cannot send
+// a header: frames and event streams.
+export function withSession(path: string): string {
+  return `${path}${path.includes("?") ? "&" : "?"}session=${encodeURIComponent(sessionToken())}`;
+}
+
+// Control characters cannot stand in XML 1.0, so the control sends each C0
+// control (other than tab and line feed) as U+E000 + its code, and a literal
+// U+E000..U+E020 behind the escape U+E020; this restores the original text.
+export function restoreControls(text: string): string {
+  if (!/[\uE000-\uE020]/.test(text)) return text;
+  let out = "";
+  for (let i = 0; i < text.length; ++i) {
+    const code = text.charCodeAt(i);
+    if (code === 0xe020 && i + 1 < text.length) out += text[++i];
+    else if (code >= 0xe000 && code < 0xe020) out += String.fromCharCode(code - 0xe000);
+    else out += text[i];
+  }
+  return out;
+}
+
 export function setViewId(id: string): void {
   viewId = id;
 }
@@ -54,12 +100,14 @@ export function decodeReply(text: string): Reply {
   const root = doc.documentElement;
   switch (root.tagName) {
     case "string":
-      return root.textContent ?? "";
+      return restoreControls(root.textContent ?? "");
     case "number":
       return Number(root.textContent ?? "0");
     case "array":
       return Array.from(root.children).map((row) =>
-        Array.from(row.querySelectorAll(":scope > array > property > string")).map((s) => s.textContent ?? ""),
+        Array.from(row.querySelectorAll(":scope > array > property > string")).map((s) =>
+          restoreControls(s.textContent ?? ""),
+        ),
       );
     default:
       return undefined;
@@ -78,7 +126,7 @@ export function decodeInvoke(text: string): { name: string; args: string[] } | u
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const el = node as Element;
     if (el.tagName === "string" || el.tagName === "number") {
-      const value = el.textContent ?? "";
+      const value = restoreControls(el.textContent ?? "");
       args.push(value === "null" ? "" : value);
     }
   }
@@ -92,7 +140,7 @@ let requestQueue: Promise<unknown> = Promise.resolve();
 async function sendInvoke(name: string, args: ReadonlyArray<string | number>): Promise<Reply> {
   const response = await fetch(`/view/${encodeURIComponent(viewId)}/invoke`, {
     method: "POST",
-    headers: { "Content-Type": "application/xml; charset=utf-8" },
+    headers: { "Content-Type": "application/xml; charset=utf-8", [kSessionHeader]: sessionToken() },
     body: buildInvoke(name, args),
     credentials: "same-origin",
   });
@@ -130,7 +178,7 @@ function reportCallResult(request: string, ok: boolean): void {
   if (ok) return;
   void fetch(`/view/${encodeURIComponent(viewId)}/callresult`, {
     method: "POST",
-    headers: { "Content-Type": "application/xml; charset=utf-8" },
+    headers: { "Content-Type": "application/xml; charset=utf-8", [kSessionHeader]: sessionToken() },
     body: request,
     credentials: "same-origin",
   }).catch(() => undefined);
@@ -157,7 +205,7 @@ export type ConnectionState = "connecting" | "open" | "lost";
 
 // Opens the push stream; the browser reconnects by itself after a drop.
 export function connect(onState?: (state: ConnectionState) => void): EventSource {
-  const source = new EventSource(`/view/${encodeURIComponent(viewId)}/events`, { withCredentials: true });
+  const source = new EventSource(withSession(`/view/${encodeURIComponent(viewId)}/events`));
   onState?.("connecting");
   source.onopen = () => onState?.("open");
   source.onerror = () => onState?.(source.readyState === EventSource.CLOSED ? "lost" : "connecting");

@@ -5,7 +5,7 @@
 // backdrop that takes the mouse, and makes it inert, so the keyboard cannot
 // reach it either. The shell never closes a dialog itself: keys such as
 // Enter go to the dialog's movie, and only the program ends a dialog.
-import { installInputFilter } from "../protocol";
+import { installInputFilter, kSessionHeader, sessionToken, withSession } from "../protocol";
 
 interface Frame {
   id: string;
@@ -73,7 +73,7 @@ function createFrame(frame: Frame): { wrapper: HTMLElement; iframe: HTMLIFrameEl
   const iframe = document.createElement("iframe");
   iframe.title = frame.label;
   iframe.name = frame.id;
-  iframe.src = frame.src;
+  iframe.src = withSession(frame.src);
   // The movies' own right-click filter also covers a frame whose movie has
   // not run yet.
   iframe.addEventListener("load", () => {
@@ -94,7 +94,8 @@ function createFrame(frame: Frame): { wrapper: HTMLElement; iframe: HTMLIFrameEl
 
 function update(entry: { wrapper: HTMLElement; iframe: HTMLIFrameElement; frame: Frame }, frame: Frame): void {
   entry.frame = frame;
-  if (entry.iframe.getAttribute("src") !== frame.src) entry.iframe.src = frame.src;
+  const src = withSession(frame.src);
+  if (entry.iframe.getAttribute("src") !== src) entry.iframe.src = src;
   entry.iframe.title = frame.label;
   if (frame.kind === "dialog") {
     entry.iframe.style.width = `${frame.width}px`;
@@ -164,7 +165,8 @@ window.addEventListener("resize", () => {
 });
 
 async function start(): Promise<void> {
-  const source = new EventSource("/view/shell/events", { withCredentials: true });
+  sessionToken();  // takes the secret out of the address bar first
+  const source = new EventSource(withSession("/view/shell/events"));
   source.onmessage = (event: MessageEvent<string>) => {
     try {
       apply(JSON.parse(event.data) as Snapshot);
@@ -175,7 +177,7 @@ async function start(): Promise<void> {
   source.onerror = () => {
     if (frames.size === 0) status.textContent = "Waiting for the program…";
   };
-  const response = await fetch("/view/shell/state", { credentials: "same-origin" });
+  const response = await fetch("/view/shell/state", { headers: { [kSessionHeader]: sessionToken() } });
   if (response.ok) apply((await response.json()) as Snapshot);
 }
 
