@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/CrashHandler.h"
+#include "settings/Housekeeping.h"
 #include "settings/MessageReporter.h"
 #include "settings/SettingsStore.h"
 #include "services/SoundCache.h"
@@ -40,15 +41,6 @@ constexpr unsigned kStreamBufferFrames = sound::kSampleRate / 4;
 constexpr int kSoftwareChannels = 2000;
 
 bool Ok(sound::Result result) { return result == sound::Result::Ok; }
-
-// On a fatal signal: the open song goes to RiffBox.tmp as a protected song
-// file. Best effort; the process is going down either way.
-void SaveSongInEmergency(const char* path, void* context) {
-  auto* engine = static_cast<CEngineMain*>(context);
-  if (engine == nullptr || CEngineMain::Instance() != engine) return;
-  const std::string text = song::BuildSongText(engine->Song(), {});
-  (void)platform::WriteFileAtomically(path, song::ProtectSongText(text));
-}
 
 }  // namespace
 
@@ -77,8 +69,7 @@ CEngineMain::CEngineMain(EngineOptions options)
   if (options_.installCrashFilter) settings::InstallCrashFilter();
   if (options_.raiseProcessPriority) setpriority(PRIO_PROCESS, 0, -10);  // best effort
   CEngineMain* none = nullptr;
-  if (g_engine.compare_exchange_strong(none, this) && options_.installCrashFilter)
-    settings::SetEmergencySaveHook(&SaveSongInEmergency, this);
+  if (g_engine.compare_exchange_strong(none, this) && options_.installCrashFilter) ownsEmergencySong_ = true;
   // The engine window. Our UI player needs no watcher for the Flash player's
   // own dialogs, so there is no watcher thread.
   window_ = options_.loop->AddTarget(
@@ -92,8 +83,8 @@ CEngineMain::~CEngineMain() {
   services::TrimSoundCache(Settings().CacheFolder(), limits.maxBytes, limits.minBytes);
 
   CEngineMain* self = this;
-  if (g_engine.compare_exchange_strong(self, nullptr) && options_.installCrashFilter)
-    settings::SetEmergencySaveHook(nullptr, nullptr);
+  g_engine.compare_exchange_strong(self, nullptr);
+  if (ownsEmergencySong_) settings::SetEmergencySnapshot({});
   {
     // Blocks free their sounds as they go, so before the sound system.
     CMainSyncThread::TimelineEdit edit(sync_);
@@ -112,7 +103,9 @@ CEngineMain::~CEngineMain() {
 }
 
 bool CEngineMain::Initialise() {
-  // 1. Content database with the event database.
+  // 1. Content database with the event database; names in the language of
+  // the settings.
+  SetContentLanguageFromSettings();
   try {
     queries_ = std::make_unique<content::CatalogQueries>(GetContentDb());
     AttachEventDb();
@@ -129,6 +122,9 @@ bool CEngineMain::Initialise() {
   initialised_ = true;
   StartThreads();
   host_->SetLoadingProgress(20);
+  // Old work files go and the record and cache folders exist before the
+  // sound system starts.
+  settings::RunStartupHousekeeping(Settings());
   // 4. Sound system, master gain, catalogs, presets, timer 2000.
   if (StartSoundSystem()) {
     songMasterVolume_ = std::clamp(Settings().ReadInt(settings::config::kOptions, settings::config::kMasterVolume, 1000), 0, 1000);
@@ -160,7 +156,7 @@ void CEngineMain::StartThreads() {
   if (!host.empty()) config.soundServer.host = host;
   const int port = Settings().ReadInt(key::kOptions, key::kSoundPort, 0);
   if (port > 0) config.soundServer.port = port;
-  config.recordServer = config.soundServer;
+  config.recordServer = options_.recordServer.host.empty() ? config.soundServer : options_.recordServer;
   config.cacheFolder = Settings().CacheFolder();
   config.reporter = options_.serviceErrors;
   services::PreviewFetchConfig previewConfig;
@@ -283,6 +279,26 @@ void CEngineMain::ReleaseSoundSystem() {
   soundReady_ = false;
 }
 
+void CEngineMain::SetContentLanguageFromSettings() {
+  const long long index = Settings().LanguageIndex();
+  // Out-of-range indexes read the English column, as any unknown selector.
+  content::SetLanguage(static_cast<int>(std::clamp<long long>(index, -1, 3)));
+}
+
+void CEngineMain::ApplyContentLanguage() {
+  SetContentLanguageFromSettings();
+  if (!catalogs_) return;
+  try {
+    const std::string tempo = song_.header.style.tempoId.empty() ? "2" : song_.header.style.tempoId;
+    catalogs_->RebuildTempoCatalogs(tempo);
+    catalogs_->RebuildEffectTracks();
+  } catch (const CppSQLite3Exception&) {
+  }
+  // The rebuilt catalog replaced the entries the song's tracks pointed at.
+  for (const auto& track : song_.tracks)
+    if (track->catalogEntry != nullptr) track->catalogEntry = catalogs_->FindTrackTable(track->TrackId());
+}
+
 void CEngineMain::LoadCatalogs() {
   if (!catalogs_) return;
   try {
@@ -354,10 +370,12 @@ void CEngineMain::PostMessageBox(int kind, std::string text) {
 }
 
 intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  (void)lParam;
   switch (message) {
     case platform::kTimerMessage:
-      if (wParam == kCpuUsageTimerId) HandleCpuTimer();
+      if (wParam == kCpuUsageTimerId) {
+        HandleCpuTimer();
+        RefreshEmergencySnapshot();
+      }
       if (wParam == kPositionTimerId) transport_.ReportPosition();
       return 0;
     case WM_ENGINE_PREVIEWSTATE: {
@@ -377,12 +395,28 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
     case WM_ENGINE_BLOCKSSTARTED:
       pusher_->Push("Flash_SpectrumStart", {});
       return 0;
+    case WM_ENGINE_MESSAGEBOX: {
+      // lParam: the text as a heap std::string, ours to free.
+      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+      host_->ShowMessageBox(static_cast<int>(wParam), text != nullptr ? *text : std::string());
+      return 0;
+    }
     default:
       return 0;
   }
 }
 
 void CEngineMain::HandlePlayEnded() { transport_.HandlePlayEnded(); }
+
+void CEngineMain::RefreshEmergencySnapshot() {
+  if (!ownsEmergencySong_) return;
+  // The crash handler may not build or encipher anything: the protected song
+  // is kept ready here, on the UI thread, whenever the song text changed.
+  std::string text = song::BuildSongText(song_, {});
+  if (text == emergencyText_) return;
+  settings::SetEmergencySnapshot(song::ProtectSongText(text));
+  emergencyText_ = std::move(text);
+}
 
 void CEngineMain::HandleCpuTimer() {
   float dsp = 0;

@@ -75,6 +75,9 @@ struct EngineOptions {
   // The message server (starting songs, event lists); the sound server
   // stands in when its host is empty.
   services::ServiceEndpoint messageServer;
+  // The record server (takes); without a host, takes come from the sound
+  // server. The sound server's override does not apply to it.
+  services::ServiceEndpoint recordServer;
   services::ServiceErrorReporter* serviceErrors = nullptr;
   // The running edition, for the song reader's service check.
   song::SongSite site;
@@ -123,6 +126,13 @@ class CEngineMain : private content::ItemSoundSink {
 
   // Any thread: the native message dialog, through the engine window.
   void PostMessageBox(int kind, std::string text);
+  // After a language switch stored GENERAL/language: the content's names
+  // (catalogs and list queries) follow the new language. Start-up sets it
+  // from the settings too.
+  void ApplyContentLanguage();
+  // Prepares the open song for the crash handler (RiffBox.tmp) when its text
+  // changed; the 1 s engine timer and a song load call it. UI thread.
+  void RefreshEmergencySnapshot();
 
   // Song master and user master volume, 0..1000 each; the master group's
   // volume is their product.
@@ -201,6 +211,7 @@ class CEngineMain : private content::ItemSoundSink {
   void StartThreads();
   bool StartSoundSystem();
   void LoadCatalogs();
+  void SetContentLanguageFromSettings();
   void ReportSoundFailure();
   void ReleaseSoundSystem();
   EngineSongLoader& SongLoader();
@@ -252,6 +263,10 @@ class CEngineMain : private content::ItemSoundSink {
   bool closing_ = false;
   bool soundReady_ = false;
   bool shutDown_ = false;
+  // This engine keeps the crash handler's emergency song (the first engine
+  // of a process that installs the crash filter).
+  bool ownsEmergencySong_ = false;
+  std::string emergencyText_;
 };
 
 }  // namespace engine

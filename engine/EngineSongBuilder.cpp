@@ -158,6 +158,23 @@ bool EngineSongBuilder::AddRecordTrack(song::SongDocument& song, const song::Rec
 }
 
 void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
+  // The style list of the loaded song's tempo, which names its style (the
+  // list in hand when the style was read may have been another tempo's).
+  if (engine_.Catalogs() != nullptr) {
+    try {
+      const std::string& tempo = song.header.style.tempoId;
+      engine_.Catalogs()->RebuildStyleList(0, tempo.empty() ? "2" : tempo);
+    } catch (const CppSQLite3Exception&) {
+    }
+    for (const content::StyleListEntry& entry : engine_.Catalogs()->StyleList()) {
+      if (entry.style.styleId != song.header.style.styleId) continue;
+      if (entry.style.name != song.header.style.name) {
+        song.header.style.name = entry.style.name;
+        engine_.Pusher().Push("Flash_SetGenreText", {song.header.style.name});
+      }
+      break;
+    }
+  }
   const bool soloMode =
       std::any_of(song.tracks.begin(), song.tracks.end(), [](const auto& track) { return track->solo; });
   for (size_t i = 0; i < song.tracks.size(); ++i) {
@@ -174,6 +191,7 @@ void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
   engine_.Timeline().SetModified(false);
   engine_.Timeline().ShowAllCells();
   engine_.Pusher().Push("Flash_DataLoadEnd", {});
+  engine_.RefreshEmergencySnapshot();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 
+#include "platform/SignalStack.h"
+
 namespace platform {
 
 PeriodicTimer::~PeriodicTimer() { Stop(); }
@@ -51,6 +53,7 @@ void PeriodicTimer::ThreadMain(std::chrono::microseconds period, ThreadPriority 
   timerThreadId_ = std::this_thread::get_id();
   SetCurrentThreadName("PeriodicTimer");
   SetCurrentThreadPriority(priority);
+  PrepareThreadSignalStack();
   // The default 50 us timer slack of a normal thread would be most of the jitter.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/SignalStack.h"
+
 namespace platform {
 
 WorkerThread::WorkerThread(std::string name, uint32_t quitMessage)
@@ -22,6 +24,7 @@ bool WorkerThread::Start(Hooks hooks, ThreadPriority priority) {
 void WorkerThread::ThreadMain(Hooks hooks, ThreadPriority priority, std::promise<void>* ready) {
   SetCurrentThreadName(name_);
   SetCurrentThreadPriority(priority);
+  PrepareThreadSignalStack();
   EventLoop loop;
   const EventLoop::TargetId target =
       loop.AddTarget([&](uint32_t message, uintptr_t wParam, intptr_t lParam) -> intptr_t {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/Folders.h"
+#include "platform/SignalStack.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
@@ -23,16 +24,22 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kMaxFrames = 64;
-constexpr size_t kAltStackSize = 64 * 1024;
+
+// The handler never waits longer than this for its own work (a backtrace of
+// a smashed stack, a dump folder on a hung disk): then SIGALRM ends the process.
+constexpr unsigned kHandlerSeconds = 5;
 
 struct CrashState {
   char dumpFolder[PATH_MAX] = {};
   char emergencySongPath[PATH_MAX] = {};
+  char emergencyPartPath[PATH_MAX + 8] = {};
   long utcOffsetSeconds = 0;
   struct sigaction previous[sizeof(kFatalSignals) / sizeof(kFatalSignals[0])] = {};
-  std::atomic<EmergencySaveHook> hook{nullptr};
-  std::atomic<void*> hookContext{nullptr};
-  std::atomic<bool> handling{false};
+  // The emergency song, prepared outside the handler; the handler only
+  // writes these bytes. Owned by SetEmergencySnapshot.
+  std::atomic<const std::string*> snapshot{nullptr};
+  // The kernel id of the thread in the handler, 0 while none is.
+  std::atomic<long> handlingThread{0};
 };
 
 CrashState gCrash;
@@ -207,15 +214,70 @@ void WriteDump(int signal, const siginfo_t* info, const void* context) {
   ::close(fd);
 }
 
+void Unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Ends the process with the signal's default action, now.
+[[noreturn]] void DieWithDefaultAction(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  Unblock(signal);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+// Whatever hangs in the handler, SIGALRM's default action ends the process.
+void BoundTheHandler() {
+  struct sigaction alarmAction {};
+  alarmAction.sa_handler = SIG_DFL;
+  sigemptyset(&alarmAction.sa_mask);
+  ::sigaction(SIGALRM, &alarmAction, nullptr);
+  Unblock(SIGALRM);
+  ::alarm(kHandlerSeconds);
+}
+
+// Writes the prepared snapshot beside the emergency song and renames it into
+// place, so a half-written file never replaces a whole one.
+void WriteEmergencySong() {
+  const std::string* snapshot = gCrash.snapshot.load();
+  if (snapshot == nullptr || gCrash.emergencySongPath[0] == '\0') return;
+  const int fd = ::open(gCrash.emergencyPartPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const char* data = snapshot->data();
+  size_t left = snapshot->size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (left == 0) ::rename(gCrash.emergencyPartPath, gCrash.emergencySongPath);
+  else ::unlink(gCrash.emergencyPartPath);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  if (gCrash.handling.exchange(true)) {
-    // Another thread is already writing the dump; the process ends with it.
+  const long self = static_cast<long>(::syscall(SYS_gettid));
+  long none = 0;
+  if (!gCrash.handlingThread.compare_exchange_strong(none, self)) {
+    // A fault inside the handler itself: end at once.
+    if (none == self) DieWithDefaultAction(signal);
+    // Another thread is writing the dump; its alarm bounds the wait.
     for (;;) ::pause();
   }
+  BoundTheHandler();
+  // The song matters more than the dump: it goes first, and needs no
+  // allocation, text conversion or cipher here.
+  WriteEmergencySong();
   WriteDump(signal, info, context);
-  // The song matters more than the dump: save it even when no dump was written.
-  if (EmergencySaveHook hook = gCrash.hook.load()) hook(gCrash.emergencySongPath, gCrash.hookContext.load());
 
   // Hand the signal on: restore the handler that was there before and raise
   // again. The signal is blocked while this handler runs, so it arrives right
@@ -235,17 +297,7 @@ bool CopyPath(char* target, size_t capacity, const std::string& path) {
 
 }  // namespace
 
-void PrepareThreadForCrashHandling() {
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-  // Lives as long as the thread; the kernel forgets the stack when the thread ends.
-  thread_local std::unique_ptr<char[]> altStack;
-  altStack = std::make_unique<char[]>(kAltStackSize);
-  stack_t ours{};
-  ours.ss_sp = altStack.get();
-  ours.ss_size = kAltStackSize;
-  ::sigaltstack(&ours, nullptr);
-}
+void PrepareThreadForCrashHandling() { platform::PrepareThreadSignalStack(); }
 
 CivilTime CivilTimeFromEpoch(int64_t seconds) {
   int64_t days = seconds / 86400;
@@ -275,7 +327,8 @@ std::string DumpFileName(const std::tm& local) {
 
 bool InstallCrashFilter(const std::string& dumpFolder, const std::string& emergencySongPath) {
   if (!CopyPath(gCrash.dumpFolder, sizeof(gCrash.dumpFolder), dumpFolder) ||
-      !CopyPath(gCrash.emergencySongPath, sizeof(gCrash.emergencySongPath), emergencySongPath))
+      !CopyPath(gCrash.emergencySongPath, sizeof(gCrash.emergencySongPath), emergencySongPath) ||
+      !CopyPath(gCrash.emergencyPartPath, sizeof(gCrash.emergencyPartPath), emergencySongPath + ".part"))
     return false;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -306,9 +359,12 @@ bool InstallCrashFilter() {
                             platform::JoinPath(SettingsFoldersOfThisModule().module, "RiffBox.tmp"));
 }
 
-void SetEmergencySaveHook(EmergencySaveHook hook, void* context) {
-  gCrash.hookContext.store(context);
-  gCrash.hook.store(hook);
+void SetEmergencySnapshot(std::string bytes) {
+  std::unique_ptr<const std::string> fresh;
+  if (!bytes.empty()) fresh = std::make_unique<const std::string>(std::move(bytes));
+  std::unique_ptr<const std::string> old(gCrash.snapshot.exchange(fresh.release()));
+  // A handler that has started may be reading the old bytes: leave them be.
+  if (gCrash.handlingThread.load() != 0) (void)old.release();
 }
 
 }  // namespace settings

@@ -1,8 +1,10 @@
 // Crash handling: on a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL)
-// the handler writes a small text dump into the dump folder, calls the
-// emergency-save hook that the engine registers (it saves the open song to
-// RiffBox.tmp), then hands the signal on to the handler that was there
-// before (by default the process ends with that signal).
+// the handler writes the emergency song snapshot that the engine keeps ready
+// (the open song as a protected song file) to RiffBox.tmp, writes a small
+// text dump into the dump folder, then hands the signal on to the handler
+// that was there before (by default the process ends with that signal).
+// The handler is bounded: after 5 s SIGALRM ends the process, and a fault
+// inside the handler ends it at once with the signal's default action.
 //
 // Dump file: <dump folder>/YYYYMMDD-HHMMSS.dmp (local time), text:
 //   RiffBox crash dump
@@ -26,10 +28,6 @@
 
 namespace settings {
 
-// Called on the crashing thread with the emergency song path. Keep it short;
-// the process is going down.
-using EmergencySaveHook = void (*)(const char* emergencySongPath, void* context);
-
 // Installs the handler for the five fatal signals. dumpFolder: where dumps
 // go (created on the first crash). False when a path is too long or a handler
 // cannot be installed. Calling it again replaces the paths.
@@ -43,8 +41,10 @@ bool InstallCrashFilter();
 // long-lived worker threads call it when they start.
 void PrepareThreadForCrashHandling();
 
-// Registers (or with nullptr removes) the emergency save.
-void SetEmergencySaveHook(EmergencySaveHook hook, void* context);
+// The bytes a crash writes to the emergency song path, prepared outside the
+// handler (which must not allocate, convert text or encipher: the heap may
+// be corrupt). Replaces the earlier snapshot; empty removes it. Any thread.
+void SetEmergencySnapshot(std::string bytes);
 
 // "YYYYMMDD-HHMMSS.dmp" of a local date and time.
 std::string DumpFileName(const std::tm& local);

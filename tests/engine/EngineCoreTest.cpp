@@ -3,13 +3,16 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "engine/CStatic_Track.h"
 #include "engine/EngineMessages.h"
 #include "engine/SystemCpuLoad.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 namespace engine::testing {
@@ -19,7 +22,18 @@ using namespace std::chrono_literals;
 
 TEST(EngineCoreTest, StartUpClampsAndWritesBackSettingsAndRunsOnNoSound) {
   EngineRig rig("SoundOutput=nosound\r\nPrePlayVolume=1500\r\nRecordingOffset=-5000\r\n");
+  // A work file last read a year ago goes at start-up; a fresh one stays.
+  ASSERT_TRUE(platform::CreateFolderPath(rig.store->WorkFolder()));
+  const std::string stale = rig.store->WorkFolder() + "/old.wav";
+  const std::string fresh = rig.store->WorkFolder() + "/new.wav";
+  ASSERT_TRUE(platform::WriteFileAtomically(stale, "RIFF"));
+  ASSERT_TRUE(platform::WriteFileAtomically(fresh, "RIFF"));
+  const timespec yearAgo[2] = {{std::time(nullptr) - 366 * 86400, 0}, {std::time(nullptr) - 366 * 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), yearAgo, 0), 0);
   auto engine = rig.MakeEngine();
+  EXPECT_FALSE(platform::FileExists(stale));
+  EXPECT_TRUE(platform::FileExists(fresh));
+  EXPECT_TRUE(platform::FolderExists(rig.store->RecordFolder()));
   EXPECT_TRUE(engine->IsInitialised());
   EXPECT_EQ(engine->PrePlayVolume(), 1000);
   EXPECT_EQ(engine->RecordingOffset(), -2000);
@@ -109,6 +123,50 @@ TEST(EngineCoreTest, EngineMessagesBecomeTheirPushes) {
                                              "Flash_SpectrumStart", "Flash_CPUUsage", "Flash_NULL"}));
   EXPECT_EQ(rig.pusher.pushes[1].arguments, (std::vector<FlashArg>{3, 0}));
   EXPECT_EQ(rig.pusher.pushes[2].arguments, (std::vector<FlashArg>{3, 1500}));
+}
+
+TEST(EngineCoreTest, TheNumberedMessageBoxShowsItsTextAndFreesIt) {
+  struct Shown : EngineHost {
+    void ShowMessageBox(int kind, const std::string& text) override { boxes.emplace_back(kind, text); }
+    std::vector<std::pair<int, std::string>> boxes;
+  } host;
+  EngineRig rig;
+  EngineOptions options;
+  options.loop = &rig.loop;
+  options.settings = rig.store.get();
+  options.pusher = &rig.pusher;
+  options.host = &host;
+  options.installCrashFilter = false;
+  options.raiseProcessPriority = false;
+  CEngineMain engine(options);
+  ASSERT_TRUE(engine.Initialise());
+  // The text is a heap string the handler owns (LeakSanitizer checks the free).
+  auto* text = new std::string("a worker's notice");
+  rig.loop.Send(engine.Window(), WM_ENGINE_MESSAGEBOX, 2, reinterpret_cast<intptr_t>(text));
+  rig.loop.Send(engine.Window(), WM_ENGINE_MESSAGEBOX, 1, 0);
+  EXPECT_EQ(host.boxes, (std::vector<std::pair<int, std::string>>{{2, "a worker's notice"}, {1, ""}}));
+}
+
+TEST(EngineCoreTest, ContentNamesFollowTheLanguageOfTheSettings) {
+  EngineRig rig;
+  ASSERT_TRUE(rig.store->SetLanguageIndex(1));
+  auto engine = rig.MakeEngine();
+  ASSERT_NE(engine->Catalogs()->FindTrackTable("1"), nullptr);
+  EXPECT_EQ(engine->Catalogs()->FindTrackTable("1")->name, "Piano");
+  EXPECT_NE(engine->Queries()->VariationList("0", "1", "2").find("Piano A"), std::string::npos);
+
+  // A switch to Japanese renames the catalogs the song's tracks point into.
+  TrackRequest plan;
+  plan.trackId = "1";
+  ASSERT_GE(engine->Timeline().AddTrack(plan), 0);
+  ASSERT_TRUE(rig.store->SetLanguageIndex(2));
+  engine->ApplyContentLanguage();
+  EXPECT_EQ(engine->Catalogs()->FindTrackTable("1")->name, "ピアノ");
+  EXPECT_EQ(engine->Song().tracks[0]->catalogEntry, engine->Catalogs()->FindTrackTable("1"));
+  EXPECT_NE(engine->Queries()->VariationList("0", "1", "2").find("ピアノ A"), std::string::npos);
+  ASSERT_TRUE(rig.store->SetLanguageIndex(0));
+  engine->ApplyContentLanguage();
+  EXPECT_EQ(engine->Catalogs()->FindTrackTable("1")->name, "피아노");
 }
 
 TEST(EngineCoreTest, DestructionTrimsTheCacheOldestFirstAndRemovesTheEmergencySong) {

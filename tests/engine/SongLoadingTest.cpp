@@ -34,6 +34,7 @@ TEST(SongLoadingTest, ASongTextBecomesTracksWithResolvedBlocksInTheCore) {
   std::vector<std::string> ids;
   for (const auto& track : tracks) ids.push_back(track->TrackId());
   EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "10", "14", "15"})) << "the unknown variation is skipped";
+  EXPECT_EQ(engine->Song().header.style.name, "팝") << "the style list of the song's tempo names its style";
 
   const CData_Track& piano = *tracks[0];
   ASSERT_EQ(piano.Items().size(), 3u);

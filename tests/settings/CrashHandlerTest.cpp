@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "TempDir.h"
 #include "platform/IniFile.h"
+#include "platform/WorkerThread.h"
 
 namespace settings {
 namespace {
@@ -45,18 +47,35 @@ TEST(CrashHandler, CivilTimeMatchesTheCLibrary) {
   }
 }
 
-void SaveSong(const char* path, void* /*context*/) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return;
-  const char text[] = "[GENERAL]\r\nfile_version=970\r\n";
-  (void)!::write(fd, text, sizeof(text) - 1);
-  ::close(fd);
-}
+constexpr char kSnapshot[] = "[GENERAL]\r\nfile_version=970\r\n";
 
 void FaultOnBadAddress() { *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)) = 1; }
 void Abort() { std::abort(); }
 
-// Recurses until the stack runs out, on a thread with a small stack (the
+// Tramples the bytes around a heap block, the way a wild write would, then
+// aborts as the allocator's own check would. Not instrumented, so the
+// sanitizer does not stop the write itself.
+__attribute__((no_sanitize("address"), noinline)) void Trample(unsigned char* block) {
+  for (int i = -16; i < 48; ++i) block[i] = 0xA5;
+}
+void AbortWithACorruptHeap() {
+  auto* block = static_cast<unsigned char*>(std::malloc(32));
+  Trample(block);
+  std::abort();
+}
+
+// A second fatal signal raised inside the first's handling (an allocator
+// that aborts again while the dump is written): the process must still end.
+void AbortInsideTheHandler(int) { std::abort(); }
+void FaultWhileHandling() {
+  struct sigaction inner {};
+  inner.sa_handler = &AbortInsideTheHandler;
+  sigemptyset(&inner.sa_mask);
+  // SIGSEGV's previous handler aborts: the crash handler hands on to it.
+  ::sigaction(SIGSEGV, &inner, nullptr);
+}
+
+// Recurses until the stack runs out (the
 // limit is never reached; it only keeps the compiler from calling it endless).
 volatile int gRecursionLimit = 1 << 30;
 int Recurse(int depth) {
@@ -65,16 +84,29 @@ int Recurse(int depth) {
   if (depth >= gRecursionLimit) return frame[0];
   return Recurse(depth + 1) + frame[0];
 }
-void* OverflowThread(void*) {
-  PrepareThreadForCrashHandling();
-  return reinterpret_cast<void*>(static_cast<intptr_t>(Recurse(0)));
-}
+// On one of the program's worker threads, which get their signal stack
+// when they start (nobody calls PrepareThreadForCrashHandling here).
 void OverflowTheStackOfAWorkerThread() {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  if (pthread_create(&thread, &attributes, &OverflowThread, nullptr) == 0) pthread_join(thread, nullptr);
+  platform::WorkerThread worker("overflow", 0x7fff);
+  platform::WorkerThread::Hooks hooks;
+  hooks.onMessage = [](uint32_t message, uintptr_t, intptr_t) {
+    if (message == 1) (void)Recurse(0);
+  };
+  if (!worker.Start(std::move(hooks))) return;
+  worker.PostThreadMessage(1);
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+// Waits for the child; kills it and returns false when it has not ended in time.
+bool WaitAtMost(pid_t child, int* status, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(child, status, WNOHANG) == child) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, status, 0);
+  return false;
 }
 
 std::string LocalDumpName(std::time_t when) {
@@ -88,7 +120,9 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndSavesTheSong) {
     void (*crash)();
     int signal;
     const char* signalLine;
-  } cases[] = {{&FaultOnBadAddress, SIGSEGV, "signal: 11 SIGSEGV"}, {&Abort, SIGABRT, "signal: 6 SIGABRT"},
+  } cases[] = {{&FaultOnBadAddress, SIGSEGV, "signal: 11 SIGSEGV"},
+               {&Abort, SIGABRT, "signal: 6 SIGABRT"},
+               {&AbortWithACorruptHeap, SIGABRT, "signal: 6 SIGABRT"},
                {&OverflowTheStackOfAWorkerThread, SIGSEGV, "signal: 11 SIGSEGV"}};
 
   for (const auto& c : cases) {
@@ -103,12 +137,12 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndSavesTheSong) {
       const int devNull = ::open("/dev/null", O_WRONLY);
       ::dup2(devNull, STDERR_FILENO);  // the sanitizers' own crash report
       if (!InstallCrashFilter(dumpFolder, songPath)) ::_exit(90);
-      SetEmergencySaveHook(&SaveSong, nullptr);
+      SetEmergencySnapshot(kSnapshot);
       c.crash();
       ::_exit(91);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WaitAtMost(child, &status, std::chrono::seconds(20))) << "the crashed process ended";
     const std::time_t after = std::time(nullptr);
     // The process still ends abnormally: by the signal, or through a
     // sanitizer's handler that ran after ours.
@@ -138,7 +172,47 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndSavesTheSong) {
 #if defined(__x86_64__)
     EXPECT_NE(dump.find("\n  rip 0x"), std::string::npos) << dump;
 #endif
-    EXPECT_EQ(platform::ReadFileBytes(songPath).value_or(""), "[GENERAL]\r\nfile_version=970\r\n");
+    EXPECT_EQ(platform::ReadFileBytes(songPath).value_or(""), kSnapshot);
+    EXPECT_FALSE(std::filesystem::exists(songPath + ".part"));
+  }
+}
+
+TEST(CrashHandler, AHandlerThatCannotFinishStillEndsTheProcess) {
+  // Two ways to wedge it: a fault while handling that re-enters, and a
+  // handler that hangs in whatever it hands on to (bounded by the alarm).
+  const struct {
+    const char* what;
+    void (*handOnTo)();  // sets the handler the crash filter hands on to
+  } cases[] = {{"re-entry", &FaultWhileHandling},
+               {"hang", [] {
+                  struct sigaction hang {};
+                  hang.sa_handler = [](int) {
+                    for (;;) ::pause();
+                  };
+                  sigemptyset(&hang.sa_mask);
+                  ::sigaction(SIGSEGV, &hang, nullptr);
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const std::string songPath = dir.File("RiffBox.tmp");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int devNull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devNull, STDERR_FILENO);
+      c.handOnTo();
+      if (!InstallCrashFilter(dir.File("dump"), songPath)) ::_exit(90);
+      SetEmergencySnapshot(kSnapshot);
+      FaultOnBadAddress();
+      ::_exit(91);
+    }
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitAtMost(child, &status, std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 91));
+    EXPECT_EQ(platform::ReadFileBytes(songPath).value_or(""), kSnapshot) << "the song was saved first";
   }
 }
 
