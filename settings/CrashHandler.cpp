@@ -27,7 +27,7 @@ constexpr int kMaxFrames = 64;
 
 // The handler never waits longer than this for its own work (a backtrace of
 // a smashed stack, a dump folder on a hung disk): then SIGALRM ends the process.
-constexpr unsigned kHandlerSeconds = 5;
+constexpr unsigned kHandlerSeconds = 10;
 
 struct CrashState {
   char dumpFolder[PATH_MAX] = {};

@@ -3,7 +3,7 @@
 // (the open song as a protected song file) to RiffBox.tmp, writes a small
 // text dump into the dump folder, then hands the signal on to the handler
 // that was there before (by default the process ends with that signal).
-// The handler is bounded: after 5 s SIGALRM ends the process, and a fault
+// The handler is bounded: after 10 s SIGALRM ends the process, and a fault
 // inside the handler ends it at once with the signal's default action.
 //
 // Dump file: <dump folder>/YYYYMMDD-HHMMSS.dmp (local time), text:

@@ -170,19 +170,16 @@ TEST_F(ViewServerTest, EventStreamDeliversPushesMadeBeforeAndAfterThePageListens
 TEST_F(ViewServerTest, PushesWaitingForAPageAreBoundedToTheLatest) {
   for (size_t i = 0; i < EventChannel::kMaxQueuedEvents + 500; ++i) server_->Push("idle", std::to_string(i));
   std::string received;
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    server_->CloseChannel("idle");
-  });
+  const std::string last = "data: " + std::to_string(EventChannel::kMaxQueuedEvents + 499) + "\n";
   const std::string session = OpenSession();
+  // Reads until the newest push arrived (the stream stays open otherwise).
   (void)client_->Get("/view/idle/events", With(session), [&](const char* data, size_t length) {
     received.append(data, length);
-    return true;
+    return received.find(last) == std::string::npos;
   });
-  closer.join();
   EXPECT_EQ(received.find("data: 499\n"), std::string::npos) << "the oldest gave way";
   EXPECT_THAT(received, HasSubstr("data: 500\n"));
-  EXPECT_THAT(received, HasSubstr("data: " + std::to_string(EventChannel::kMaxQueuedEvents + 499) + "\n"));
+  EXPECT_THAT(received, HasSubstr(last));
 
   EventChannel big;
   const std::string megabyte(size_t{1} << 20, 'x');

@@ -126,7 +126,7 @@ TEST_F(SchedulerTest, APauseOrAnEditDuringTheLoadingWaitLeavesNothingSounding) {
     const int slow = song.AddTrack("4");
     BlockPlayback& late = song.Block(slow, 0);
     late.SetLoadState(services::SoundLoadState::Requested);
-    scheduler().SetLoadWait(1ms, 200);
+    scheduler().SetLoadWait(1ms, 5000);  // the editor encodes a tone first
     std::thread editor([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
       song.Load(slow, 0, Tone(4.0));
