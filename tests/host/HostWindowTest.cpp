@@ -104,7 +104,8 @@ TEST(HostWindowTest, WindowShowsTheShellPageAndItsCloseButtonOnlyAsks) {
 
   // The page is the shell with its main frame, as the control described it.
   const auto frames = RunInPage(window.WebView(),
-                                "const r = await fetch('/view/shell/state');"
+                                "const r = await fetch('/view/shell/state', {headers: {'X-RiffBox-Session':"
+                                "  sessionStorage.getItem('riffbox.session')}});"
                                 "const s = await r.json();"
                                 "return s.frames.map(f => f.kind + ':' + f.id).join(',') + ' iframes:' +"
                                 "  document.querySelectorAll('iframe').length;");
