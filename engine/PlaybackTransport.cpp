@@ -45,8 +45,10 @@ void PlaybackTransport::Play() {
       scheduler_.SetLastTickPosition(sync.SongPosition() - 10);
     }
   }
-  sync.Thread().PostThreadMessage(platform::kThreadStartMessage);
+  // The start position is reported before the clock runs, so the view shows
+  // where playback begins (the lead-in) rather than wherever the clock got to.
   ReportPosition();
+  sync.Thread().PostThreadMessage(platform::kThreadStartMessage);
   engine_.Loop().SetTimer(engine_.Window(), kPositionTimerId, kPositionTimerMs);
 }
 

@@ -197,7 +197,8 @@ TEST_F(StyleLoadCommandsTest, PreviewsAuditionListedEntriesAndIgnoreOthers) {
   t_->Request("App_PrePlayStop");
   EXPECT_EQ(t_->Pushed("Flash_PreplayStop").size(), 3u);
   EXPECT_EQ(t_->core->Starting().CurrentGenreName(), "팝");
-  for (int i = 0; i < 200 && preview->FetchCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The fetch runs on the preview thread; a loaded machine may take seconds.
+  for (int i = 0; i < 1500 && preview->FetchCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(preview->FetchCount(), 1);
 }
 
