@@ -11,6 +11,19 @@ class CFlashUI_TransportBar : public CFlashUI_Login {
   // This family's commands, then CFlashUI_Login's.
   bool Dispatch(const CFlashRequest& request) override;
 
+  // None of these replies; the core pushes what changes (the position, and
+  // Flash_MusicStop / Flash_MusicPlay when a play ends).
+  void App_MusicPlay(const CFlashRequest& request);
+  void App_MusicPause(const CFlashRequest& request);
+  void App_MusicStop(const CFlashRequest& request);
+  // Back to the song start; a running play goes on from there.
+  void App_MusicPrev(const CFlashRequest& request);
+  // Recording takes are not offered yet: the command is logged and changes
+  // nothing.
+  void App_MusicRecord(const CFlashRequest& request);
+  // Repeat is on exactly for the argument 1; the core pushes Flash_MusicRepeat.
+  void App_MusicRepeat(const CFlashRequest& request);
+
  protected:
   // Filled by the constructor in the family's order.
   bridge::FlashCommandTable commands_;

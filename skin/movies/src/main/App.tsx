@@ -7,6 +7,7 @@ import { ChordChooser } from "./ChordChooser";
 import { Grid } from "./Grid";
 import { PartMenu } from "./PartMenu";
 import { SongHeader } from "./SongHeader";
+import { TransportBar } from "./TransportBar";
 import { open } from "./ui";
 
 export function App() {
@@ -15,9 +16,12 @@ export function App() {
     <div class="main-frame">
       <SongHeader
         actions={
-          <button type="button" onClick={() => void app.clearAllBlocks()}>
-            {texts.clearAll}
-          </button>
+          <>
+            <TransportBar />
+            <button type="button" onClick={() => void app.clearAllBlocks()}>
+              {texts.clearAll}
+            </button>
+          </>
         }
       />
       <main class="workspace">

@@ -120,6 +120,13 @@ export const app = {
     invoke("App_PreplayBlockVariation", track, part, blockId),
   clearAllBlocks: () => invoke("App_InitAllBlock"),
 
+  // Transport: no replies; the position comes back as Flash_SetCurrentPos.
+  play: () => invoke("App_MusicPlay"),
+  pause: () => invoke("App_MusicPause"),
+  stop: () => invoke("App_MusicStop"),
+  toStart: () => invoke("App_MusicPrev"),
+  setRepeat: (on: boolean) => invoke("App_MusicRepeat", on ? 1 : 0),
+
   // Dialog movies: ends a song popup without a song.
   closePopup: () => invoke("App_SetMessageBoxResult", "CLOSE"),
 };

@@ -37,6 +37,7 @@ export const partLengthMs = signal(0);
 export const totalMs = signal(0);
 export const positionMs = signal(0);
 export const playing = signal(false);
+export const repeat = signal(false);
 export const previewState = signal<"idle" | "loading" | "playing">("idle");
 // performance.now() of the last Flash_DataLoadEnd (0: none yet).
 export const loadedAt = signal(0);
@@ -180,6 +181,7 @@ export function registerSongPushes(): void {
   register("Flash_SetCurrentPos", (position = "0") => (positionMs.value = Number(position)));
   register("Flash_MusicPlay", () => (playing.value = true));
   register("Flash_MusicStop", () => (playing.value = false));
+  register("Flash_MusicRepeat", (on = "0") => (repeat.value = on === "1"));
   register("Flash_DataLoadEnd", () => (loadedAt.value = performance.now()));
   register("Flash_PreplayLoad", () => (previewState.value = "loading"));
   register("Flash_PreplayPlay", () => (previewState.value = "playing"));
