@@ -70,6 +70,8 @@ test("a started song plays, pauses, goes back to the start and stops", async () 
   await button("Back to start").click();
   await main.waitForFunction(() => document.querySelector(".song-facts .time")?.textContent?.startsWith("0:00"));
 
+  // Space on a focused button presses that button; on the page it plays.
+  await main.locator("h1").click();
   await page.keyboard.press("Space");
   await button("Pause").waitFor();
   await positionIsNot("0:00");
