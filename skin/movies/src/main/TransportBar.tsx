@@ -35,6 +35,18 @@ function onDocumentKey(e: KeyboardEvent): void {
   togglePlay();
 }
 
+// Drawn icons: the media glyphs are missing from many system fonts.
+const icon = (path: string) => (
+  <svg aria-hidden="true" viewBox="0 0 24 24" width="22" height="22" fill="currentColor"><path d={path} /></svg>
+);
+const icons = {
+  toStart: icon("M6 5h2v14H6zM20 5v14L9 12z"),
+  play: icon("M8 5v14l11-7z"),
+  pause: icon("M7 5h4v14H7zM13 5h4v14h-4z"),
+  stop: icon("M6 6h12v12H6z"),
+  repeat: icon("M7 7h10v3l4-4-4-4v3H5v6h2zM17 17H7v-3l-4 4 4 4v-3h12v-6h-2z"),
+};
+
 export function TransportBar() {
   useEffect(() => {
     document.addEventListener("keydown", onDocumentKey);
@@ -46,18 +58,18 @@ export function TransportBar() {
     <div class="transport" role="toolbar" aria-label={texts.transport}>
       <button type="button" class="transport-button" aria-label={texts.toStart} disabled={empty}
         onClick={() => void app.toStart()}>
-        <span aria-hidden="true">⏮</span>
+        {icons.toStart}
       </button>
       <button type="button" class="transport-button primary play" aria-label={isPlaying ? texts.pauseSong : texts.playSong}
         disabled={empty} onClick={togglePlay}>
-        <span aria-hidden="true">{isPlaying ? "⏸" : "▶"}</span>
+        {isPlaying ? icons.pause : icons.play}
       </button>
       <button type="button" class="transport-button" aria-label={texts.stopSong} disabled={empty} onClick={stop}>
-        <span aria-hidden="true">⏹</span>
+        {icons.stop}
       </button>
       <button type="button" class="transport-button" aria-label={texts.repeat} aria-pressed={repeat.value}
         onClick={() => void app.setRepeat(!repeat.value)}>
-        <span aria-hidden="true">🔁</span>
+        {icons.repeat}
       </button>
     </div>
   );
