@@ -22,6 +22,8 @@
 #include "settings/Housekeeping.h"
 #include "settings/MessageReporter.h"
 #include "settings/SettingsStore.h"
+#include "settings/StartupSettings.h"
+#include "services/ServiceSettings.h"
 #include "services/SoundCache.h"
 #include "services/VersionCheck.h"
 #include "song/SongProtection.h"
@@ -74,6 +76,8 @@ CEngineMain::CEngineMain(EngineOptions options)
   // own dialogs, so there is no watcher thread.
   window_ = options_.loop->AddTarget(
       [this](uint32_t message, uintptr_t wParam, intptr_t lParam) { return HandleMessage(message, wParam, lParam); });
+  account_ = std::make_unique<EngineAccount>(
+      *this, services::MakeServiceContext(settings::ReadStartupSettings(Settings()), options_.serviceErrors));
 }
 
 CEngineMain::~CEngineMain() {
@@ -178,7 +182,7 @@ void CEngineMain::StartThreads() {
     previewOutput.type = sound::OutputType::NoSound;
   preview_->Start(previewOutput);
   download_->Start();
-  if (!socket_.IsRunning()) socket_.Start({});
+  account_->StartSocketLink();
 
   const std::string recordFolder = Settings().RecordFolder();
   platform::CreateFolderPath(recordFolder);
@@ -401,6 +405,9 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
       host_->ShowMessageBox(static_cast<int>(wParam), text != nullptr ? *text : std::string());
       return 0;
     }
+    case WM_ENGINE_PRESENCELOGOUT:
+      account_->HandlePresenceLogout();
+      return 0;
     default:
       return 0;
   }
@@ -451,9 +458,8 @@ void CEngineMain::Shutdown() {
   if (download_) download_->Stop();
   sync_.PostQuit();
   if (preview_) preview_->Stop();
-  socket_.PostQuit();
+  account_->StopSocketLink();
   sync_.Join();
-  socket_.Join();
   // A new updater waiting beside the control takes the old one's place.
   services::SwapUpdater(Settings().ModuleFolder());
 }

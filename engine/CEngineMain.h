@@ -31,6 +31,7 @@
 #include "engine/CMainSyncThread.h"
 #include "engine/CPrePlayThread.h"
 #include "engine/CStatic_Track.h"
+#include "engine/EngineAccount.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineMixer.h"
 #include "engine/FlashPusher.h"
@@ -174,6 +175,9 @@ class CEngineMain : private content::ItemSoundSink {
   sound::ChannelGroup* MasterGroup() { return master_; }
   services::CDownloadThread* Downloads() { return download_.get(); }
   content::CatalogQueries* Queries() { return queries_.get(); }
+  // The user's account: session, logins, server slots, socket link.
+  EngineAccount& Account() { return *account_; }
+  const song::SongSite& Site() const { return options_.site; }
   content::ContentCatalogs* Catalogs() { return catalogs_.get(); }
   const std::vector<CFxEffect>& TrackPresets() const { return trackPresets_; }
   const std::vector<tagMASTER_DSP>& MasterPresets() const { return masterPresets_; }
@@ -250,7 +254,7 @@ class CEngineMain : private content::ItemSoundSink {
   PlaybackTransport transport_{*this, scheduler_};
   EngineMixer mixer_{*this};
   std::unique_ptr<CPrePlayThread> preview_;
-  platform::WorkerThread socket_{"socket"};
+  std::unique_ptr<EngineAccount> account_;
   SystemCpuLoad cpuLoad_;
 
   int prePlayVolume_ = 1000;

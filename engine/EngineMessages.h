@@ -15,6 +15,8 @@ inline constexpr uint32_t WM_ENGINE_PLAYENDED = platform::kUserMessage + 2002;
 // wParam: the song position in ms (may be negative, two's complement).
 inline constexpr uint32_t WM_ENGINE_RECORDSTARTED = platform::kUserMessage + 2003;
 inline constexpr uint32_t WM_ENGINE_BLOCKSSTARTED = platform::kUserMessage + 3000;
+// The socket link heard that the user logged in elsewhere.
+inline constexpr uint32_t WM_ENGINE_PRESENCELOGOUT = platform::kUserMessage + 3001;
 
 // Engine timers.
 inline constexpr uint32_t kPositionTimerId = 10;   // 500 ms while playing

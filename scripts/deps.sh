@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev uuid-dev libsqlite3-dev sqlite3
-  libcurl4-openssl-dev libcpp-httplib-dev libpugixml-dev libsodium-dev libssl-dev
+  libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libpugixml-dev libsodium-dev libssl-dev
   libpq-dev postgresql
   portaudio19-dev libsndfile1-dev libvorbis-dev libogg-dev libflac-dev
   libmp3lame-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev

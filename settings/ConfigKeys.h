@@ -25,6 +25,13 @@ inline constexpr std::string_view kMasterVolume = "MasterVolume";
 inline constexpr std::string_view kUserMasterVolume = "UserMasterVolume";
 inline constexpr std::string_view kEffectTrackSnap = "EffectTrackSnap";
 inline constexpr std::string_view kBalloonTip = "BalloonTip";
+// The key of the saved-account file (16 ASCII characters).
+inline constexpr std::string_view kAccountKey = "AccountKey";
+// Extra account fields for which an empty option text grants every
+// permission, separated by ",".
+inline constexpr std::string_view kFullAccessAccounts = "FullAccessAccounts";
+// The word the record server's one-time pass is hashed with.
+inline constexpr std::string_view kRecordPassWord = "RecordPassWord";
 
 // The UI movies keep their own variables in this section.
 inline constexpr std::string_view kFlashVariables = "FLASHUI_ONLY_USING_VARIABLE";
