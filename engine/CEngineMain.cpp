@@ -77,7 +77,8 @@ CEngineMain::CEngineMain(EngineOptions options)
   window_ = options_.loop->AddTarget(
       [this](uint32_t message, uintptr_t wParam, intptr_t lParam) { return HandleMessage(message, wParam, lParam); });
   account_ = std::make_unique<EngineAccount>(
-      *this, services::MakeServiceContext(settings::ReadStartupSettings(Settings()), options_.serviceErrors));
+      *this, services::MakeServiceContext(settings::ReadStartupSettings(Settings()), options_.serviceErrors),
+      options_.secrets);
 }
 
 CEngineMain::~CEngineMain() {

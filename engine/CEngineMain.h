@@ -86,6 +86,8 @@ struct EngineOptions {
   // new-song flow) and the song URL fetcher; null: quiet defaults.
   song::SongFileHost* fileHost = nullptr;
   song::UrlFetcher* urlFetcher = nullptr;
+  // Where a remembered password goes; null: the desktop's secret store.
+  services::SecretStore* secrets = nullptr;
   bool installCrashFilter = true;
   bool raiseProcessPriority = true;
 };

@@ -33,15 +33,14 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-EngineAccount::EngineAccount(CEngineMain& engine, services::ServiceContext context,
-                             std::unique_ptr<services::SecretStore> secrets)
+EngineAccount::EngineAccount(CEngineMain& engine, services::ServiceContext context, services::SecretStore* secrets)
     : engine_(engine),
       context_(std::move(context)),
-      secrets_(secrets ? std::move(secrets) : services::MakeDesktopSecretStore()),
+      desktopSecrets_(secrets ? nullptr : services::MakeDesktopSecretStore()),
       savedAccounts_((std::filesystem::path(engine.Settings().ModuleFolder()) / services::kSavedAccountFileName).string(),
                      engine.Settings().ReadText(settings::config::kOptions, settings::config::kAccountKey,
                                                 services::kDefaultAccountKey),
-                     secrets_.get()),
+                     secrets ? secrets : desktopSecrets_.get()),
       link_({[this] { return PresenceTarget(); },
              [this](const services::PresencePacket& packet) { OnPresencePacket(packet); }}),
       login_(context_, session_, *this, &link_),
@@ -51,10 +50,13 @@ EngineAccount::~EngineAccount() { link_.Stop(); }
 
 void EngineAccount::SetServer(services::ServerKind kind, const services::ServiceEndpoint& endpoint) {
   session_.Server(kind) = endpoint;
-  if (kind == services::ServerKind::Presence) {
+  if (kind != services::ServerKind::Presence) return;
+  {
     std::lock_guard lock(presenceMutex_);
     presence_ = endpoint;
   }
+  // A link already running goes to the new address.
+  link_.PostThreadMessage(services::CSockThread::kReconnect);
 }
 
 services::ServiceEndpoint EngineAccount::PresenceTarget() {

@@ -32,16 +32,16 @@ enum class SlotSaveStart {
 
 class EngineAccount : private services::LoginEvents, private services::SlotHost {
  public:
-  // secrets: null takes the desktop's store.
-  EngineAccount(CEngineMain& engine, services::ServiceContext context,
-                std::unique_ptr<services::SecretStore> secrets = nullptr);
+  // secrets: not owned; null takes the desktop's store.
+  EngineAccount(CEngineMain& engine, services::ServiceContext context, services::SecretStore* secrets = nullptr);
   ~EngineAccount() override;
   EngineAccount(const EngineAccount&) = delete;
   EngineAccount& operator=(const EngineAccount&) = delete;
 
   services::SessionRecord& Session() { return session_; }
   const services::ServiceContext& Context() const { return context_; }
-  // The skin package's server of one kind.
+  // The skin package's server of one kind (a new presence server is
+  // connected to at once).
   void SetServer(services::ServerKind kind, const services::ServiceEndpoint& endpoint);
 
   services::LoginService& Logins() { return login_; }
@@ -98,7 +98,7 @@ class EngineAccount : private services::LoginEvents, private services::SlotHost 
   CEngineMain& engine_;
   services::ServiceContext context_;
   services::SessionRecord session_;
-  std::unique_ptr<services::SecretStore> secrets_;
+  std::unique_ptr<services::SecretStore> desktopSecrets_;
   services::SavedAccountStore savedAccounts_;
   std::mutex presenceMutex_;
   services::ServiceEndpoint presence_;  // the link's copy of the presence server

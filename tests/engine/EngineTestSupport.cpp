@@ -43,6 +43,7 @@ std::unique_ptr<CEngineMain> EngineRig::MakeEngine(bool initialise) {
   options.messages = reporter.get();
   options.messageTexts = catalog.get();
   options.pusher = &pusher;
+  options.secrets = secrets;
   options.installCrashFilter = false;
   options.raiseProcessPriority = false;
   auto engine = std::make_unique<CEngineMain>(options);

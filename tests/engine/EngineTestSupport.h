@@ -80,6 +80,7 @@ class EngineRig {
   std::unique_ptr<settings::MessageReporter> reporter;
   RecordingPresenter presenter;
   RecordingPusher pusher;
+  services::SecretStore* secrets = nullptr;  // null: the desktop's store
 };
 
 // A PCM16 WAV file of `frames` stereo frames of a quiet square wave.
