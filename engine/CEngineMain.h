@@ -179,7 +179,6 @@ class CEngineMain : private content::ItemSoundSink {
   content::CatalogQueries* Queries() { return queries_.get(); }
   // The user's account: session, logins, server slots, socket link.
   EngineAccount& Account() { return *account_; }
-  const song::SongSite& Site() const { return options_.site; }
   content::ContentCatalogs* Catalogs() { return catalogs_.get(); }
   const std::vector<CFxEffect>& TrackPresets() const { return trackPresets_; }
   const std::vector<tagMASTER_DSP>& MasterPresets() const { return masterPresets_; }
