@@ -79,6 +79,8 @@ CEngineMain::CEngineMain(EngineOptions options)
   account_ = std::make_unique<EngineAccount>(
       *this, services::MakeServiceContext(settings::ReadStartupSettings(Settings()), options_.serviceErrors),
       options_.secrets);
+  transport_.SetEndRecording([this] { recorder_.StopRecording(); });
+  scheduler_.SetPositionedHook([this](int positionMs) { recorder_.OnPositioned(positionMs); });
 }
 
 CEngineMain::~CEngineMain() {
@@ -222,6 +224,11 @@ bool CEngineMain::InitSoundSystem(sound::OutputType output) {
   if (!Ok(result = system->setPluginPath("plugins"))) return failed(result);
   if (!Ok(result = system->setDriver(0))) return failed(result);
   if (!Ok(result = system->setRecordDriver(0))) return failed(result);
+  // The device's thread only hands the news to the engine window.
+  if (!Ok(result = system->setDeviceLossHandler([loop = options_.loop, window = window_](sound::Output::Loss loss) {
+        loop->Post(window, WM_ENGINE_DEVICELOST, static_cast<uintptr_t>(loss));
+      })))
+    return failed(result);
 
   int rate = 0;
   int outputChannels = 0;
@@ -275,6 +282,8 @@ sound::Result CEngineMain::ClockReadRealTime(sound::Dsp& dsp, const float* in, f
 }
 
 void CEngineMain::ReleaseSoundSystem() {
+  calibrator_.Cancel();
+  recorder_.DropBuffer();
   mixer_.ReleaseMasterUnits();  // units die with the system
   players_.SetSystem(nullptr);
   if (system_) system_->release();
@@ -397,6 +406,12 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
       pusher_->Push("Flash_SetRecordStartPos",
                     {recordTrackIndex_, std::max(static_cast<int>(static_cast<intptr_t>(wParam)), 0)});
       return 0;
+    case WM_ENGINE_RECORDFAILED:
+      recorder_.HandleStartFailure(static_cast<sound::Result>(wParam));
+      return 0;
+    case WM_ENGINE_DEVICELOST:
+      HandleDeviceLost(static_cast<sound::Output::Loss>(wParam));
+      return 0;
     case WM_ENGINE_BLOCKSSTARTED:
       pusher_->Push("Flash_SpectrumStart", {});
       return 0;
@@ -424,6 +439,41 @@ void CEngineMain::RefreshEmergencySnapshot() {
   if (text == emergencyText_) return;
   settings::SetEmergencySnapshot(song::ProtectSongText(text));
   emergencyText_ = std::move(text);
+}
+
+void CEngineMain::HandleDeviceLost(sound::Output::Loss loss) {
+  if (!system_ || closing_) return;
+  if (loss == sound::Output::Loss::Input) {
+    recorder_.HandleInputLost();
+    return;
+  }
+  if (system_->onNoSoundFallback()) return;
+  calibrator_.Cancel();
+  const bool wasRunning = playing || recording;
+  if (wasRunning) {
+    // The normal end of play follows (WM_ENGINE_PLAYENDED): the take is
+    // written, the UI shows the stop.
+    playing = false;
+    stoppedByUser = true;
+    scheduler_.StopSync();
+  }
+  (void)system_->fallBackToNoSound();
+  soundError_ = sound::ErrorString(sound::Result::NoDevice);
+  ReportSoundFailure();
+}
+
+void CEngineMain::ReopenLostDevice() {
+  if (system_ && system_->onNoSoundFallback()) (void)system_->reopenDevice();
+}
+
+platform::RegistryStore CEngineMain::Registry() const {
+  return options_.registryPath.empty() ? platform::RegistryStore::ForThisUser()
+                                       : platform::RegistryStore(options_.registryPath);
+}
+
+void CEngineMain::SetRecordingOffset(int offsetMs) {
+  recordingOffset_ = std::clamp(offsetMs, -2000, 2000);
+  Settings().WriteInt(settings::config::kOptions, settings::config::kRecordingOffset, recordingOffset_);
 }
 
 void CEngineMain::HandleCpuTimer() {

@@ -35,11 +35,14 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineMixer.h"
 #include "engine/FlashPusher.h"
+#include "engine/LatencyCalibrator.h"
 #include "engine/PlaybackScheduler.h"
 #include "engine/PlaybackTransport.h"
+#include "engine/SongRecorder.h"
 #include "engine/SystemCpuLoad.h"
 #include "engine/TrackPlayers.h"
 #include "platform/EventLoop.h"
+#include "platform/RegistryStore.h"
 #include "platform/WorkerThread.h"
 #include "services/CDownloadThread.h"
 #include "services/ServiceContext.h"
@@ -90,6 +93,8 @@ struct EngineOptions {
   services::SecretStore* secrets = nullptr;
   bool installCrashFilter = true;
   bool raiseProcessPriority = true;
+  // The registry stand-in (PopupDate); empty: the user's own.
+  std::string registryPath;
 };
 
 class CEngineMain : private content::ItemSoundSink {
@@ -169,6 +174,13 @@ class CEngineMain : private content::ItemSoundSink {
   // Null before Initialise started the threads.
   CPrePlayThread* Preview() { return preview_.get(); }
   TrackPlayers& Players() { return players_; }
+  SongRecorder& Recorder() { return recorder_; }
+  LatencyCalibrator& Calibrator() { return calibrator_; }
+  const std::string& SiteCode() const { return options_.site.siteCode; }
+  platform::RegistryStore Registry() const;
+  // After the device was lost: opens it again (the next play); quiet when it
+  // is still gone, the song goes on without sound.
+  void ReopenLostDevice();
   CStatic_Track& Timeline() { return timeline_; }
   // Resolution of song items to sound packages, queueing their downloads;
   // null without a content database.
@@ -190,6 +202,8 @@ class CEngineMain : private content::ItemSoundSink {
   const std::string& SoundError() const { return soundError_; }
   int PrePlayVolume() const { return prePlayVolume_; }
   int RecordingOffset() const { return recordingOffset_; }
+  // Clamped to -2000..2000 and written to config.ini at once.
+  void SetRecordingOffset(int offsetMs);
   int RecordChannels() const { return recordChannels_; }
   void SetRecordChannels(int channels) { recordChannels_ = channels; }
   int RecordTrackIndex() const { return recordTrackIndex_; }
@@ -218,6 +232,9 @@ class CEngineMain : private content::ItemSoundSink {
   void LoadCatalogs();
   void SetContentLanguageFromSettings();
   void ReportSoundFailure();
+  // WM_ENGINE_DEVICELOST: playback and recording stop (the take so far is
+  // kept), the user is told once, the song goes on without sound.
+  void HandleDeviceLost(sound::Output::Loss loss);
   void ReleaseSoundSystem();
   EngineSongLoader& SongLoader();
   EngineSongOpener& SongOpener();
@@ -253,6 +270,8 @@ class CEngineMain : private content::ItemSoundSink {
   std::unique_ptr<services::CDownloadThread> download_;
   PlaybackScheduler scheduler_{*this};
   PlaybackTransport transport_{*this, scheduler_};
+  SongRecorder recorder_{*this};
+  LatencyCalibrator calibrator_{*this};
   EngineMixer mixer_{*this};
   std::unique_ptr<CPrePlayThread> preview_;
   std::unique_ptr<EngineAccount> account_;

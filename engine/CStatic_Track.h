@@ -132,6 +132,8 @@ class CStatic_Track {
 
   // Effect items and takes.
   bool MoveItem(int track, int item, int startMs);
+  // Removes a record track's takes with their files in the record folder.
+  void DeleteTakes(CData_Track& track);
   // Adds an effect item; without an effect track asks to add one.
   int AddEffectItem(int track, const std::string& effectBlockId, int startMs, int volume = 1000);
   // "SP", "SPSUB" or "".
@@ -163,7 +165,6 @@ class CStatic_Track {
   void PushTrack(int index);
   bool PartHasBlocks(int part);
   void LeaveSolo(CData_Track& track);
-  void DeleteTakes(CData_Track& track);
   void StampInstrumentStarts();
   std::string ToneForVariation(const CData_NormalTrack& track, const std::string& variationId);
 

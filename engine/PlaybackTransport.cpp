@@ -28,6 +28,7 @@ int PlaybackTransport::LargestPickup() {
 }
 
 void PlaybackTransport::Play() {
+  engine_.ReopenLostDevice();
   CMainSyncThread& sync = engine_.Sync();
   engine_.stoppedByUser = false;
   engine_.playing = true;

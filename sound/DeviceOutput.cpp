@@ -75,6 +75,18 @@ Result DeviceOutput::CountDrivers(int* count) {
   return Result::Ok;
 }
 
+Result DeviceOutput::InputDeviceNames(std::vector<std::string>* names) {
+  if (names == nullptr) return Result::InvalidParam;
+  names->clear();
+  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info != nullptr && info->maxInputChannels >= 1) names->push_back(info->name != nullptr ? info->name : "");
+  }
+  Pa_Terminate();
+  return Result::Ok;
+}
+
 Result DeviceOutput::Create(int driver, int recordDriver, unsigned bufferCount,
                             std::unique_ptr<DeviceOutput>& out) {
   std::lock_guard soundLibrary(SoundLibraryLock());
@@ -114,25 +126,46 @@ Result DeviceOutput::Start(Mixer& mixer) {
   if (Pa_OpenStream(&stream, nullptr, &parameters, kSampleRate, mixer.BlockFrames(), paClipOff, &OutputCallback,
                     this) != paNoError)
     return Result::OutputInit;
+  stopping_.store(false);
+  lost_.store(false);
+  Pa_SetStreamFinishedCallback(stream, &OutputFinished);
   if (Pa_StartStream(stream) != paNoError) {
     Pa_CloseStream(stream);
     return Result::OutputInit;
   }
+  if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream)) outputLatency_ = streamInfo->outputLatency;
   stream_ = stream;
   return Result::Ok;
 }
 
+void DeviceOutput::OutputFinished(void* user) {
+  auto* self = static_cast<DeviceOutput*>(user);
+  if (self->stopping_.load()) return;
+  self->lost_.store(true, std::memory_order_release);
+  if (self->lossHandler_) self->lossHandler_(Loss::Output);
+}
+
+void DeviceOutput::InputFinished(void* user) {
+  auto* self = static_cast<DeviceOutput*>(user);
+  self->inputRunning_.store(false, std::memory_order_release);
+  // The end of the record buffer finishes the stream too; that is no loss.
+  if (self->inputStopping_.load() || self->inputCompleted_.load()) return;
+  if (self->lossHandler_) self->lossHandler_(Loss::Input);
+}
+
 void DeviceOutput::Stop() {
   if (stream_ == nullptr) return;
+  stopping_.store(true);
   Pa_StopStream(static_cast<PaStream*>(stream_));
   Pa_CloseStream(static_cast<PaStream*>(stream_));
   stream_ = nullptr;
 }
 
 int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames,
-                                 const PaStreamCallbackTimeInfo*, unsigned long,
+                                 const PaStreamCallbackTimeInfo*, unsigned long flags,
                                  void* user) {
   auto* self = static_cast<DeviceOutput*>(user);
+  if ((flags & paOutputUnderflow) != 0) self->underruns_.fetch_add(1, std::memory_order_relaxed);
   float* out = static_cast<float*>(output);
   // PortAudio delivers the block size asked for; anything else is silence
   // rather than a partial mix.
@@ -164,6 +197,9 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
   if (Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate, paFramesPerBufferUnspecified, paClipOff,
                     &InputCallback, this) != paNoError)
     return Result::Recording;
+  inputStopping_.store(false);
+  inputCompleted_.store(false);
+  Pa_SetStreamFinishedCallback(stream, &InputFinished);
   inputRunning_.store(true);
   if (Pa_StartStream(stream) != paNoError) {
     inputRunning_.store(false);
@@ -176,6 +212,7 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
 
 void DeviceOutput::StopInput() {
   if (inputStream_ == nullptr) return;
+  inputStopping_.store(true);
   Pa_StopStream(static_cast<PaStream*>(inputStream_));
   Pa_CloseStream(static_cast<PaStream*>(inputStream_));
   inputStream_ = nullptr;
@@ -194,6 +231,7 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
     if (position >= self->inputFrames_) {
       if (!self->inputLoop_) {
         self->inputPosition_.store(position, std::memory_order_release);
+        self->inputCompleted_.store(true, std::memory_order_release);
         self->inputRunning_.store(false, std::memory_order_release);
         return paComplete;
       }

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sound/Output.h"
 
@@ -21,6 +24,8 @@ class DeviceOutput final : public Output {
   static Result Create(int driver, int recordDriver, unsigned bufferCount, std::unique_ptr<DeviceOutput>& out);
   // Number of devices that can play stereo (0 without a device).
   static Result CountDrivers(int* count);
+  // Names of the devices that can record, in record driver order.
+  static Result InputDeviceNames(std::vector<std::string>* names);
   ~DeviceOutput() override;
 
   Result Start(Mixer& mixer) override;
@@ -33,12 +38,19 @@ class DeviceOutput final : public Output {
   unsigned InputPosition() const override { return inputPosition_.load(std::memory_order_acquire); }
   bool InputRunning() const override { return inputRunning_.load(std::memory_order_acquire); }
 
+  void SetLossHandler(std::function<void(Loss)> handler) override { lossHandler_ = std::move(handler); }
+  bool Lost() const override { return lost_.load(std::memory_order_acquire); }
+  std::uint64_t DeviceUnderruns() const override { return underruns_.load(std::memory_order_relaxed); }
+  double OutputLatency() const override { return outputLatency_; }
+
  private:
   DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCount);
   static int OutputCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
                             unsigned long flags, void* user);
   static int InputCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
                            unsigned long flags, void* user);
+  static void OutputFinished(void* user);
+  static void InputFinished(void* user);
 
   int outputDevice_;
   int recordDriver_;
@@ -46,6 +58,15 @@ class DeviceOutput final : public Output {
   void* stream_ = nullptr;
   void* inputStream_ = nullptr;
   Mixer* mixer_ = nullptr;
+  double outputLatency_ = 0;
+
+  // A stream that finishes while nobody stopped it has lost its device.
+  std::function<void(Loss)> lossHandler_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> inputStopping_{false};
+  std::atomic<bool> inputCompleted_{false};
+  std::atomic<bool> lost_{false};
+  std::atomic<std::uint64_t> underruns_{0};
 
   std::int16_t* inputSamples_ = nullptr;
   unsigned inputFrames_ = 0;

@@ -9,6 +9,7 @@ namespace sound {
 
 class Voice;
 class Dsp;
+class RecordInput;
 
 struct MixCommand {
   enum class Kind : std::uint8_t {
@@ -19,7 +20,7 @@ struct MixCommand {
     SetMute,       // slot, flag
     AddDsp,        // slot (-1 master), dsp appended to the end of the chain
     RemoveDsp,     // slot (-1 master), dsp
-    RecordStart,   // samples, frames, channels, flag = loop
+    RecordStart,   // samples, frames, channels, flag = loop, input (null = silence)
     RecordStop,
   };
   Kind kind;
@@ -31,6 +32,7 @@ struct MixCommand {
   std::int16_t* samples = nullptr;
   unsigned frames = 0;
   int channels = 0;
+  RecordInput* input = nullptr;
 };
 
 }  // namespace sound

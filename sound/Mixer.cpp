@@ -8,6 +8,7 @@
 
 #include "sound/Dsp.h"
 #include "sound/RealTimeSection.h"
+#include "sound/RecordInput.h"
 #include "sound/Types.h"
 #include "sound/Voice.h"
 
@@ -65,11 +66,14 @@ void Mixer::ApplyRealTime(const MixCommand& command) noexcept {
       recordFrames_ = command.frames;
       recordChannels_ = command.channels;
       recordLoop_ = command.flag;
+      recordInput_ = command.input;
+      if (recordInput_ != nullptr) recordInput_->BeginRealTime();
       recordPosition_.store(0, std::memory_order_release);
       recording_.store(true, std::memory_order_release);
       break;
     case MixCommand::Kind::RecordStop:
       recordSamples_ = nullptr;
+      recordInput_ = nullptr;
       recording_.store(false, std::memory_order_release);
       break;
   }
@@ -120,7 +124,7 @@ void Mixer::MixSlotRealTime(Slot& slot) noexcept {
   }
 }
 
-void Mixer::RecordSilenceRealTime() noexcept {
+void Mixer::RecordRealTime(const float* out) noexcept {
   if (recordSamples_ == nullptr) return;
   unsigned position = recordPosition_.load(std::memory_order_relaxed);
   unsigned left = blockFrames_;
@@ -128,14 +132,19 @@ void Mixer::RecordSilenceRealTime() noexcept {
     if (position >= recordFrames_) {
       if (!recordLoop_) {
         recordSamples_ = nullptr;
+        recordInput_ = nullptr;
         recording_.store(false, std::memory_order_release);
         break;
       }
       position = 0;
     }
     const unsigned n = std::min(left, recordFrames_ - position);
-    std::memset(recordSamples_ + static_cast<std::size_t>(position) * recordChannels_, 0,
-                sizeof(std::int16_t) * n * static_cast<unsigned>(recordChannels_));
+    std::int16_t* target = recordSamples_ + static_cast<std::size_t>(position) * static_cast<unsigned>(recordChannels_);
+    if (recordInput_ != nullptr) {
+      recordInput_->ReadRealTime(out + 2 * static_cast<std::size_t>(blockFrames_ - left), target, n, recordChannels_);
+    } else {
+      std::memset(target, 0, sizeof(std::int16_t) * n * static_cast<unsigned>(recordChannels_));
+    }
     position += n;
     left -= n;
   }
@@ -161,7 +170,7 @@ void Mixer::RunBlockRealTime(float* out) noexcept {
   // The master volume comes last so that a fade also takes the effects' tails.
   for (unsigned i = 0; i < 2 * blockFrames_; ++i) out[i] = buffer[i] * masterVolume_;
   spectrum_.PublishRealTime(out, blockFrames_);
-  RecordSilenceRealTime();
+  RecordRealTime(out);
   blocks_.fetch_add(1, std::memory_order_relaxed);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double percent = seconds * kSampleRate / blockFrames_ * 100.0;

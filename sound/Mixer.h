@@ -24,6 +24,7 @@
 namespace sound {
 
 class Dsp;
+class RecordInput;
 class Voice;
 
 class Mixer {
@@ -77,7 +78,7 @@ class Mixer {
   static void AddUnitRealTime(Dsp** units, unsigned& count, unsigned capacity, Dsp* dsp) noexcept;
   static void RemoveUnitRealTime(Dsp** units, unsigned& count, Dsp* dsp) noexcept;
   void MixSlotRealTime(Slot& slot) noexcept;
-  void RecordSilenceRealTime() noexcept;
+  void RecordRealTime(const float* out) noexcept;
 
   const unsigned blockFrames_;
   std::vector<Slot> slots_;
@@ -94,7 +95,9 @@ class Mixer {
   std::vector<float> voiceBuffer_;
   std::vector<float> scratch_;
 
-  // Silent recording (outputs without an input device).
+  // Recording on the mixer thread: from a record input, or silence (outputs
+  // without an input device).
+  RecordInput* recordInput_ = nullptr;
   std::int16_t* recordSamples_ = nullptr;
   unsigned recordFrames_ = 0;
   int recordChannels_ = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "sound/Result.h"
 
@@ -28,6 +29,19 @@ class Output {
   virtual void StopInput() {}
   virtual unsigned InputPosition() const { return 0; }
   virtual bool InputRunning() const { return false; }
+
+  // A device that went away under a running stream (unplugged, its sound
+  // server gone): the stream has ended by itself and mixes no more.
+  enum class Loss { Output, Input };
+  // Called once per lost stream, on the device's own thread after its last
+  // callback; set before Start.
+  virtual void SetLossHandler(std::function<void(Loss)> /*handler*/) {}
+  virtual bool Lost() const { return false; }
+  // Blocks the device played out before the mixer delivered them.
+  virtual std::uint64_t DeviceUnderruns() const { return 0; }
+  // Seconds from a block leaving the mixer to its sound at the device, as
+  // the device reports it (0 when unknown).
+  virtual double OutputLatency() const { return 0; }
 };
 
 }  // namespace sound

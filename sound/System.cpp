@@ -70,6 +70,14 @@ Result System::getNumDrivers(int* count) const {
   return Result::Ok;
 }
 
+Result System::getRecordDriverNames(std::vector<std::string>* names) const {
+  if (names == nullptr) return Result::InvalidParam;
+  names->clear();
+  std::lock_guard lock(mutex_);
+  if (outputType_ != OutputType::Device) return Result::Ok;
+  return DeviceOutput::InputDeviceNames(names);
+}
+
 Result System::setPluginPath(const char* path) { return path != nullptr ? Result::Ok : Result::InvalidParam; }
 
 Result System::setSoftwareFormat(int sampleRate, SoundFormat, int outputChannels, int maxInputChannels,
@@ -161,6 +169,7 @@ Result System::init(int maxChannels, unsigned, const char* extraDriverData) {
       const Result created =
           DeviceOutput::Create(driver_, recordDriver_, static_cast<unsigned>(bufferCount_), device);
       if (created != Result::Ok) return created;
+      device->SetLossHandler(lossHandler_);
       output = std::move(device);
       break;
     }
@@ -211,7 +220,58 @@ Result System::release() {
   recordSound_ = nullptr;
   recordBuffer_.reset();
   recordOnDevice_ = false;
+  recordHeld_ = false;
+  fellBack_ = false;
   mixer_.reset();
+  return Result::Ok;
+}
+
+Result System::setDeviceLossHandler(std::function<void(Output::Loss)> handler) {
+  std::lock_guard lock(mutex_);
+  if (Initialized()) return Result::AlreadyInitialized;
+  lossHandler_ = std::move(handler);
+  return Result::Ok;
+}
+
+Result System::fallBackToNoSound() {
+  std::lock_guard lock(mutex_);
+  if (!Initialized()) return Result::NotInitialized;
+  if (outputType_ != OutputType::Device || fellBack_) return Result::Ok;
+  if (recordOnDevice_) {
+    output_->StopInput();
+    heldRecordPosition_ = output_->InputPosition();
+    recordHeld_ = true;
+    recordOnDevice_ = false;
+  }
+  output_->Stop();  // the device's thread has ended; nobody mixes now
+  output_ = std::make_unique<PacedOutput>("");
+  fellBack_ = true;
+  return output_->Start(*mixer_);
+}
+
+bool System::onNoSoundFallback() const {
+  std::lock_guard lock(mutex_);
+  return fellBack_;
+}
+
+Result System::reopenDevice() {
+  std::lock_guard lock(mutex_);
+  if (!Initialized()) return Result::NotInitialized;
+  if (outputType_ != OutputType::Device) return Result::Unsupported;
+  if (!fellBack_) return Result::Ok;
+  std::unique_ptr<DeviceOutput> device;
+  const Result created = DeviceOutput::Create(driver_, recordDriver_, static_cast<unsigned>(bufferCount_), device);
+  if (created != Result::Ok) return created;
+  device->SetLossHandler(lossHandler_);
+  // One thread mixes at a time: the paced thread ends before the device starts.
+  output_->Stop();
+  const Result started = device->Start(*mixer_);
+  if (started != Result::Ok) {
+    (void)output_->Start(*mixer_);
+    return started;
+  }
+  output_ = std::move(device);
+  fellBack_ = false;
   return Result::Ok;
 }
 
@@ -552,7 +612,7 @@ Result System::recordStart(Sound* sound, bool loop) {
   (void)RecordStopLocked();
   std::vector<std::int16_t>& samples = *sound->user_;
   const unsigned frames = static_cast<unsigned>(samples.size() / static_cast<unsigned>(sound->channels_));
-  if (output_->HasInput()) {
+  if (output_->HasInput() && recordInput_ == nullptr) {
     const Result started = output_->StartInput(samples.data(), frames, sound->channels_, loop);
     if (started != Result::Ok) return started;
     recordOnDevice_ = true;
@@ -562,6 +622,7 @@ Result System::recordStart(Sound* sound, bool loop) {
     command.frames = frames;
     command.channels = sound->channels_;
     command.flag = loop;
+    command.input = recordInput_;
     const Result pushed = Push(command);
     if (pushed != Result::Ok) return pushed;
     recordStartSerial_ = mixer_->Pushed();
@@ -574,7 +635,9 @@ Result System::recordStart(Sound* sound, bool loop) {
 
 Result System::RecordStopLocked() {
   if (recordSound_ == nullptr) return Result::Ok;
-  if (recordOnDevice_) {
+  if (recordHeld_) {
+    recordHeld_ = false;
+  } else if (recordOnDevice_) {
     output_->StopInput();  // returns once the input callback has finished
   } else {
     const Result pushed = Push(MixCommand{MixCommand::Kind::RecordStop});
@@ -597,7 +660,14 @@ Result System::getRecordPosition(unsigned* position) const {
   if (position == nullptr) return Result::InvalidParam;
   std::lock_guard lock(mutex_);
   if (!Initialized()) return Result::NotInitialized;
-  *position = recordOnDevice_ ? output_->InputPosition() : mixer_->RecordPosition();
+  if (recordHeld_) *position = heldRecordPosition_;
+  else *position = recordOnDevice_ ? output_->InputPosition() : mixer_->RecordPosition();
+  return Result::Ok;
+}
+
+Result System::setRecordInput(RecordInput* input) {
+  std::lock_guard lock(mutex_);
+  recordInput_ = input;
   return Result::Ok;
 }
 
@@ -605,7 +675,7 @@ Result System::isRecording(bool* recording) const {
   if (recording == nullptr) return Result::InvalidParam;
   std::lock_guard lock(mutex_);
   if (!Initialized()) return Result::NotInitialized;
-  if (recordSound_ == nullptr) {
+  if (recordSound_ == nullptr || recordHeld_) {
     *recording = false;
   } else if (recordOnDevice_) {
     *recording = output_->InputRunning();
@@ -640,6 +710,16 @@ Result System::getSpectrum(float* values, int count, int channel, FftWindow) con
 std::uint64_t System::UnderrunCount() const {
   std::lock_guard lock(mutex_);
   return Initialized() ? mixer_->Underruns() : 0;
+}
+
+std::uint64_t System::DeviceUnderrunCount() const {
+  std::lock_guard lock(mutex_);
+  return Initialized() ? output_->DeviceUnderruns() : 0;
+}
+
+double System::OutputLatency() const {
+  std::lock_guard lock(mutex_);
+  return Initialized() ? output_->OutputLatency() : 0;
 }
 
 std::uint64_t System::BlocksMixed() const {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "sound/Channel.h"
 #include "sound/ChannelGroup.h"
 #include "sound/Dsp.h"
+#include "sound/Output.h"
 #include "sound/Result.h"
 #include "sound/Sound.h"
 #include "sound/Types.h"
@@ -28,7 +30,7 @@
 namespace sound {
 
 class Mixer;
-class Output;
+class RecordInput;
 class StreamDecoder;
 class Voice;
 
@@ -47,6 +49,9 @@ class System {
   Result setDriver(int driver);
   Result setRecordDriver(int driver);
   Result getNumDrivers(int* count) const;
+  // Names of the devices that can record, in record driver order (driver n
+  // is names[n - 1]; driver 0 is the default input). Empty off the device.
+  Result getRecordDriverNames(std::vector<std::string>* names) const;
   Result setPluginPath(const char* path);  // accepted; there are no plug-ins
   // Only 44100 Hz; output channels 0 (default) or 2.
   Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
@@ -100,6 +105,23 @@ class System {
   Result recordStop();
   Result getRecordPosition(unsigned* position) const;  // in samples (frames)
   Result isRecording(bool* recording) const;
+  // Records from `input` (not owned; it must outlive the recording) instead
+  // of the device; null goes back to the device (silence without one).
+  // Takes effect at the next recordStart.
+  Result setRecordInput(RecordInput* input);
+
+  // The sound device going away under the Device output. The handler runs
+  // once per lost stream on the device's thread: it may only hand the news
+  // on (post a message). Set before init.
+  Result setDeviceLossHandler(std::function<void(Output::Loss)> handler);
+  // Replaces a lost device by the no-sound output: the mixer, channels and
+  // sounds stay as they are and the mix goes on paced by the clock. A
+  // recording from the device ends; what it recorded stays readable.
+  Result fallBackToNoSound();
+  bool onNoSoundFallback() const;
+  // After a fallback: opens the device again (Ok when the output is the
+  // device afterwards); on failure the no-sound output goes on.
+  Result reopenDevice();
 
   Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total) const;
   // `count` magnitudes of one side of the mix (channel 0 left, 1 right) from
@@ -109,6 +131,10 @@ class System {
   // Blocks in which a playing stream had no decoded data (a real-time miss).
   std::uint64_t UnderrunCount() const;
   std::uint64_t BlocksMixed() const;
+  // Blocks the device played before the mixer had them ready (0 off the device).
+  std::uint64_t DeviceUnderrunCount() const;
+  // The device's own output latency in seconds (0 when unknown or no device).
+  double OutputLatency() const;
 
  private:
   friend Result System_Create(std::unique_ptr<System>& out);
@@ -184,6 +210,12 @@ class System {
   std::shared_ptr<std::vector<std::int16_t>> recordBuffer_;
   bool recordOnDevice_ = false;
   std::uint64_t recordStartSerial_ = 0;
+  RecordInput* recordInput_ = nullptr;
+  // A device recording cut short by a lost device: its last position.
+  bool recordHeld_ = false;
+  unsigned heldRecordPosition_ = 0;
+  std::function<void(Output::Loss)> lossHandler_;
+  bool fellBack_ = false;
 };
 
 }  // namespace sound

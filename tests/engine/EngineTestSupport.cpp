@@ -46,6 +46,7 @@ std::unique_ptr<CEngineMain> EngineRig::MakeEngine(bool initialise) {
   options.secrets = secrets;
   options.installCrashFilter = false;
   options.raiseProcessPriority = false;
+  options.registryPath = dir.path() + "/registry.ini";
   auto engine = std::make_unique<CEngineMain>(options);
   if (initialise) engine->Initialise();
   return engine;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,9 +52,12 @@ class RecordingPresenter : public settings::MessagePresenter {
  public:
   int PresentMessage(settings::MessageType type, std::string text, settings::Delivery) override {
     shown.push_back({type, std::move(text)});
-    return settings::kResultOk;
+    const auto answer = answers.find(type);
+    return answer != answers.end() ? answer->second : settings::kResultOk;
   }
   std::vector<std::pair<settings::MessageType, std::string>> shown;
+  // The button pressed per message type (default: OK).
+  std::map<settings::MessageType, int> answers;
 };
 
 // Points the process-wide content database at a fixture pattern.dat (once).

@@ -11,7 +11,8 @@ std::string OutputLines(const std::string& wavPath) {
 }
 }  // namespace
 
-PlaybackRig::PlaybackRig(int parts, const std::string& wavPath) : rig(OutputLines(wavPath)) {
+PlaybackRig::PlaybackRig(int parts, const std::string& wavPath, const std::string& optionLines)
+    : rig(optionLines.empty() ? OutputLines(wavPath) : optionLines) {
   engine = rig.MakeEngine();
   auto& style = engine->Song().header.style;
   style.bpm = 240;

@@ -16,8 +16,9 @@ namespace engine::testing {
 
 class PlaybackRig {
  public:
-  // `wavPath` empty: the no-sound output.
-  explicit PlaybackRig(int parts, const std::string& wavPath = "");
+  // `wavPath` empty: the no-sound output; `optionLines` replace the output
+  // choice when given.
+  explicit PlaybackRig(int parts, const std::string& wavPath = "", const std::string& optionLines = "");
   ~PlaybackRig();
 
   CEngineMain& Engine() { return *engine; }

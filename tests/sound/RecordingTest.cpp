@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "SoundTestKit.h"
+#include "sound/LoopbackInput.h"
 
 using namespace soundtest;
 using sound::Result;
@@ -128,6 +129,33 @@ TEST(Recording, NoSoundRecordsSilenceInRealTime) {
   EXPECT_GT(position, 0u);
   EXPECT_EQ(position % 441, 0u) << "whole blocks";
   ASSERT_EQ(system->recordStop(), Result::Ok);
+}
+
+// A record input replaces the silence: the loopback hears the mix, late by
+// its delay, in mono and stereo.
+TEST(Recording, ARecordInputHearsTheMixLateByItsDelay) {
+  for (int channels : {1, 2}) {
+    NrtRig rig("recordloopback");
+    sound::LoopbackInput loopback(300);
+    ASSERT_EQ(rig.System().setRecordInput(&loopback), Result::Ok);
+    sound::Sound* buffer = UserBuffer(rig.System(), channels, 0.1);
+    Fill(buffer, 1234);
+    sound::Channel* impulse = rig.Play(rig.Stream(Encode(Impulse(0.05, 0.5f), Container::Wav)), true);
+    ASSERT_EQ(impulse->setPaused(false), Result::Ok);
+    ASSERT_EQ(rig.System().recordStart(buffer, false), Result::Ok);
+    rig.Blocks(4);
+    void* data = nullptr;
+    unsigned bytes = 0;
+    ASSERT_EQ(buffer->lock(0, ~0u, &data, nullptr, &bytes, nullptr), Result::Ok);
+    const auto* samples = static_cast<const std::int16_t*>(data);
+    std::vector<long> loud;
+    for (unsigned frame = 0; frame < 4 * 441; ++frame)
+      if (std::abs(samples[frame * static_cast<unsigned>(channels)]) > 1000) loud.push_back(frame);
+    ASSERT_EQ(loud.size(), 1u) << channels << " channels";
+    EXPECT_EQ(loud[0], 300) << channels << " channels";
+    EXPECT_EQ(samples[4 * 441 * channels], 1234) << "not past the recorded blocks";
+    ASSERT_EQ(buffer->unlock(data, nullptr, bytes, 0), Result::Ok);
+  }
 }
 
 }  // namespace
