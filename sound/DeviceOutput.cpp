@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -60,6 +61,15 @@ PaDeviceIndex FindInputDevice(int driver) {
   return paNoDevice;
 }
 
+// The device's thread feeds the sound card: where the system allows it
+// (a real-time limit, or root) it runs ahead of ordinary work, so a busy
+// machine does not starve the sound. Otherwise it stays as it is.
+void AskForRealTimeThread(PaStream* stream, PaDeviceIndex device) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  const PaHostApiInfo* api = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  if (api != nullptr && api->type == paALSA) PaAlsa_EnableRealtimeScheduling(stream, 1);
+}
+
 }  // namespace
 
 Result DeviceOutput::CountDrivers(int* count) {
@@ -76,6 +86,7 @@ Result DeviceOutput::CountDrivers(int* count) {
 }
 
 Result DeviceOutput::InputDeviceNames(std::vector<std::string>* names) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   if (names == nullptr) return Result::InvalidParam;
   names->clear();
   if (Pa_Initialize() != paNoError) return Result::OutputInit;
@@ -83,7 +94,7 @@ Result DeviceOutput::InputDeviceNames(std::vector<std::string>* names) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info != nullptr && info->maxInputChannels >= 1) names->push_back(info->name != nullptr ? info->name : "");
   }
-  Pa_Terminate();
+  TerminateSoundLibrary();
   return Result::Ok;
 }
 
@@ -126,6 +137,7 @@ Result DeviceOutput::Start(Mixer& mixer) {
   if (Pa_OpenStream(&stream, nullptr, &parameters, kSampleRate, mixer.BlockFrames(), paClipOff, &OutputCallback,
                     this) != paNoError)
     return Result::OutputInit;
+  AskForRealTimeThread(stream, outputDevice_);
   stopping_.store(false);
   lost_.store(false);
   Pa_SetStreamFinishedCallback(stream, &OutputFinished);
@@ -154,6 +166,7 @@ void DeviceOutput::InputFinished(void* user) {
 }
 
 void DeviceOutput::Stop() {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   if (stream_ == nullptr) return;
   stopping_.store(true);
   Pa_StopStream(static_cast<PaStream*>(stream_));
@@ -192,11 +205,15 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
   parameters.channelCount = channels;
   parameters.sampleFormat = paInt16;
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  parameters.suggestedLatency = info != nullptr ? info->defaultLowInputLatency : 0.05;
+  // As much room as the output has: a busy machine must not drop input.
+  parameters.suggestedLatency = std::max(info != nullptr ? info->defaultLowInputLatency : 0.0,
+                                         static_cast<double>(kDefaultBlockFrames) / kSampleRate *
+                                             std::max(bufferCount_, 2u));
   PaStream* stream = nullptr;
-  if (Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate, paFramesPerBufferUnspecified, paClipOff,
+  if (Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate, kDefaultBlockFrames, paClipOff,
                     &InputCallback, this) != paNoError)
     return Result::Recording;
+  AskForRealTimeThread(stream, device);
   inputStopping_.store(false);
   inputCompleted_.store(false);
   Pa_SetStreamFinishedCallback(stream, &InputFinished);
@@ -211,6 +228,7 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
 }
 
 void DeviceOutput::StopInput() {
+  std::lock_guard soundLibrary(SoundLibraryLock());
   if (inputStream_ == nullptr) return;
   inputStopping_.store(true);
   Pa_StopStream(static_cast<PaStream*>(inputStream_));
@@ -220,10 +238,11 @@ void DeviceOutput::StopInput() {
 }
 
 int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
-                                 const PaStreamCallbackTimeInfo*, unsigned long,
+                                 const PaStreamCallbackTimeInfo*, unsigned long flags,
                                 void* user) {
   RealTimeSection section;
   auto* self = static_cast<DeviceOutput*>(user);
+  if ((flags & paInputOverflow) != 0) self->inputOverruns_.fetch_add(1, std::memory_order_relaxed);
   const auto* in = static_cast<const std::int16_t*>(input);
   unsigned position = self->inputPosition_.load(std::memory_order_relaxed);
   unsigned long left = frames;

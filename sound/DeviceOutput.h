@@ -41,6 +41,7 @@ class DeviceOutput final : public Output {
   void SetLossHandler(std::function<void(Loss)> handler) override { lossHandler_ = std::move(handler); }
   bool Lost() const override { return lost_.load(std::memory_order_acquire); }
   std::uint64_t DeviceUnderruns() const override { return underruns_.load(std::memory_order_relaxed); }
+  std::uint64_t InputOverruns() const override { return inputOverruns_.load(std::memory_order_relaxed); }
   double OutputLatency() const override { return outputLatency_; }
 
  private:
@@ -67,6 +68,7 @@ class DeviceOutput final : public Output {
   std::atomic<bool> inputCompleted_{false};
   std::atomic<bool> lost_{false};
   std::atomic<std::uint64_t> underruns_{0};
+  std::atomic<std::uint64_t> inputOverruns_{0};
 
   std::int16_t* inputSamples_ = nullptr;
   unsigned inputFrames_ = 0;

@@ -39,6 +39,8 @@ class Output {
   virtual bool Lost() const { return false; }
   // Blocks the device played out before the mixer delivered them.
   virtual std::uint64_t DeviceUnderruns() const { return 0; }
+  // Input the device dropped because the recording did not take it in time.
+  virtual std::uint64_t InputOverruns() const { return 0; }
   // Seconds from a block leaving the mixer to its sound at the device, as
   // the device reports it (0 when unknown).
   virtual double OutputLatency() const { return 0; }

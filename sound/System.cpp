@@ -717,6 +717,11 @@ std::uint64_t System::DeviceUnderrunCount() const {
   return Initialized() ? output_->DeviceUnderruns() : 0;
 }
 
+std::uint64_t System::InputOverrunCount() const {
+  std::lock_guard lock(mutex_);
+  return Initialized() ? output_->InputOverruns() : 0;
+}
+
 double System::OutputLatency() const {
   std::lock_guard lock(mutex_);
   return Initialized() ? output_->OutputLatency() : 0;

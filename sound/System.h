@@ -133,6 +133,8 @@ class System {
   std::uint64_t BlocksMixed() const;
   // Blocks the device played before the mixer had them ready (0 off the device).
   std::uint64_t DeviceUnderrunCount() const;
+  // Record input the device dropped (0 off the device).
+  std::uint64_t InputOverrunCount() const;
   // The device's own output latency in seconds (0 when unknown or no device).
   double OutputLatency() const;
 

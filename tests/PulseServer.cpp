@@ -53,7 +53,7 @@ bool PulseServer::Start() {
   const auto result = platform::RunProcess(
       {"env", "HOME=" + dir_.path() + "/home", "XDG_RUNTIME_DIR=" + runtime_, "PULSE_RUNTIME_PATH=" + runtime_,
        "XDG_CONFIG_HOME=" + dir_.path() + "/home", "pulseaudio", "--daemonize=yes", "--system=false", "-n", "-F",
-       script_, "--exit-idle-time=-1", "--use-pid-file=yes", "--realtime=no", "--log-level=error",
+       script_, "--exit-idle-time=-1", "--use-pid-file=yes", "--realtime=yes", "--high-priority=yes", "--log-level=error",
        "--log-target=stderr"},
       platform::ProcessOutput::Inherit, &error);
   if (!result || result->exitCode != 0) {
