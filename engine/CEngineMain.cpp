@@ -277,7 +277,7 @@ sound::Result CEngineMain::ClockReadRealTime(sound::Dsp& dsp, const float* in, f
   if (inChannels == outChannels) std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned>(inChannels));
   void* user = nullptr;
   dsp.getUserData(&user);
-  if (user != nullptr) static_cast<CEngineMain*>(user)->sync_.AdvanceClockRealTime();
+  if (user != nullptr) static_cast<CEngineMain*>(user)->sync_.AdvanceClockRealTime(sound::CurrentMixBlockRealTime());
   return sound::Result::Ok;
 }
 

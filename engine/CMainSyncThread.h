@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -67,14 +68,30 @@ class CMainSyncThread {
     bool outermost_;
   };
 
-  // Mixer thread, once per mix block: +10 ms while the clock runs.
-  void AdvanceClockRealTime() noexcept {
-    if (clockRunning_.load(std::memory_order_acquire)) songPosition_.fetch_add(10, std::memory_order_acq_rel);
+  // Mixer thread, once per mix block (`mixBlock`, the block being made):
+  // +10 ms while the clock runs. The new position is where mix block
+  // mixBlock + 1 begins; the pair is kept as the clock mark.
+  void AdvanceClockRealTime(std::uint64_t mixBlock) noexcept {
+    if (!clockRunning_.load(std::memory_order_acquire)) return;
+    const int position = songPosition_.fetch_add(10, std::memory_order_acq_rel) + 10;
+    mark_.store(((mixBlock + 1) << 32) | static_cast<std::uint32_t>(position), std::memory_order_release);
+  }
+  // Which mix block begins at which song position, from the last block the
+  // running clock advanced; false before the first (or after a stop).
+  bool ClockMark(int* position, std::uint64_t* mixBlock) const {
+    const std::uint64_t mark = mark_.load(std::memory_order_acquire);
+    if (mark == 0) return false;
+    *position = static_cast<int>(static_cast<std::uint32_t>(mark & 0xffffffffu));
+    *mixBlock = mark >> 32;
+    return true;
   }
   int SongPosition() const { return songPosition_.load(std::memory_order_acquire); }
   void SetSongPosition(int ms) { songPosition_.store(ms, std::memory_order_release); }
   bool ClockRunning() const { return clockRunning_.load(std::memory_order_acquire); }
-  void SetClockRunning(bool running) { clockRunning_.store(running, std::memory_order_release); }
+  void SetClockRunning(bool running) {
+    clockRunning_.store(running, std::memory_order_release);
+    mark_.store(0, std::memory_order_release);
+  }
   bool Running() const { return running_.load(std::memory_order_acquire); }
   void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
 
@@ -90,6 +107,9 @@ class CMainSyncThread {
   std::atomic<std::thread::id> editor_{};
   std::atomic<int> songPosition_{0};
   std::atomic<bool> clockRunning_{false};
+  // (mix block << 32) | position; 0 = none. Block indexes wrap after 2^32
+  // blocks (16 months of mixing); only differences of a few blocks are used.
+  std::atomic<std::uint64_t> mark_{0};
   std::atomic<bool> running_{false};
   SyncTimeline timeline_;
 };

@@ -16,6 +16,10 @@ namespace engine {
 namespace {
 constexpr int kInstrumentSpanMs = 26000;
 constexpr int kLastSecondMs = 1000;
+// How far ahead a normal tick hands blocks to the mixer: more than a device
+// mixes at once (three to five blocks on common ones) plus a late tick.
+constexpr int kLookAheadMs = 100;
+constexpr int kMixBlockMs = 10;
 }  // namespace
 
 BlockSpan SpanOf(const CData_Track& track, const CData_Song& item) {
@@ -73,7 +77,7 @@ void PlaybackScheduler::StopTimer() {
   timerRunning_.store(false);
 }
 
-void PlaybackScheduler::CollectLocked(TickMode mode, int position, int delta) {
+void PlaybackScheduler::CollectLocked(TickMode mode, int position, int upTo) {
   due_.clear();
   auto& tracks = engine_.Song().tracks;
   for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
@@ -87,7 +91,7 @@ void PlaybackScheduler::CollectLocked(TickMode mode, int position, int delta) {
       if (mode == TickMode::Normal) {
         if (!block->IsReady()) continue;
         const int start = (*item)->position;
-        if (start <= position && position < start + delta) due_.push_back(block);
+        if (scheduledTo_ < start && start <= upTo) due_.push_back(block);
       } else {
         const BlockSpan span = SpanOf(owner, **item);
         if (span.startMs <= position && position <= span.endMs) due_.push_back(block);
@@ -142,8 +146,15 @@ void PlaybackScheduler::Tick(TickMode mode) {
   const int delta = position - lastTickPosition_.load();
   if (delta < 0 && mode == TickMode::Normal) return;
 
+  // Which mix block begins where: with that known, blocks just ahead are
+  // handed to the mixer to start with theirs; without it only those due.
+  int markPosition = 0;
+  std::uint64_t markBlock = 0;
+  const bool marked = mode == TickMode::Normal && sync_.ClockMark(&markPosition, &markBlock) && markPosition == position;
+  const int upTo = marked ? position + kLookAheadMs : position;
+
   std::unique_lock guard(sync_.Lock());
-  CollectLocked(mode, position, delta);
+  CollectLocked(mode, position, upTo);
   if (mode == TickMode::Positioning) {
     guard.unlock();
     std::vector<BlockPlayback*> positioned;
@@ -166,12 +177,18 @@ void PlaybackScheduler::Tick(TickMode mode) {
   lastStarted_ = 0;
   for (BlockPlayback* block : due_) {
     std::lock_guard itemGuard(block->Item().lock);
-    if (block->channel != nullptr && block->IsReady() && block->channel->setPaused(false) == sound::Result::Ok) {
-      ++lastStarted_;
-      if (mode == TickMode::Normal && lateness_.size() < lateness_.capacity())
-        lateness_.push_back(position - block->Item().position);
-    }
+    if (block->channel == nullptr || !block->IsReady()) continue;
+    const int start = block->Item().position;
+    const bool ahead = marked && start > position;
+    const sound::Result started =
+        ahead ? block->channel->startAtMixBlock(markBlock + static_cast<std::uint64_t>((start - position) / kMixBlockMs))
+              : block->channel->setPaused(false);
+    if (started != sound::Result::Ok) continue;
+    ++lastStarted_;
+    if (mode == TickMode::Normal && lateness_.size() < lateness_.capacity())
+      lateness_.push_back(std::max(0, position - start));
   }
+  scheduledTo_ = std::max(scheduledTo_, upTo);
   if (mode == TickMode::Positioning && positioned_) positioned_(position);
   lastTickPosition_.store(position);
 }

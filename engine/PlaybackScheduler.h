@@ -4,8 +4,11 @@
 // before playback ends). The song position itself is advanced only by the
 // clock unit on the mixer thread, so blocks follow the audio actually mixed.
 //
-// Two kinds of tick: a normal tick unpauses the ready blocks whose start lies
-// in (last tick position, position]; a positioning tick (when playback
+// Two kinds of tick: a normal tick starts the ready blocks whose start lies
+// in (what the last tick covered, position + look-ahead]: those still ahead
+// are handed to the mixer to start with the mix block at their start (the
+// clock mark says which), so a device that mixes several blocks at once
+// does not make them late; a positioning tick (when playback
 // starts) takes every block that sounds at the position, waits for blocks
 // still loading, moves each into its sound by the offset and unpauses it.
 //
@@ -59,7 +62,10 @@ class PlaybackScheduler {
   void PauseSync();
 
   // Transport, before the start message.
-  void SetLastTickPosition(int ms) { lastTickPosition_.store(ms); }
+  void SetLastTickPosition(int ms) {
+    lastTickPosition_.store(ms);
+    scheduledTo_ = ms;
+  }
   int LastTickPosition() const { return lastTickPosition_.load(); }
   void SetFadeLevel(int level) { fadeLevel_.store(level); }
   int FadeLevel() const { return fadeLevel_.load(); }
@@ -90,7 +96,7 @@ class PlaybackScheduler {
   void Start();
   void StopTimer();
   void HaltSync(bool ended);
-  void CollectLocked(TickMode mode, int position, int delta);
+  void CollectLocked(TickMode mode, int position, int upTo);
   void ListPresentLocked();
   bool StillPresentLocked(const BlockPlayback* block) const;
   bool PrepareAtPosition(BlockPlayback& block, int position);
@@ -106,6 +112,7 @@ class PlaybackScheduler {
   std::vector<BlockPlayback*> due_;          // sync thread only; capacity kept
   std::vector<const BlockPlayback*> present_;  // positioning only
   size_t lastStarted_ = 0;
+  int scheduledTo_ = 0;  // sync thread: song ms up to which blocks were handed out
   std::vector<int> lateness_;  // capacity fixed at construction
   std::function<void(int)> positioned_;
   std::chrono::milliseconds loadWaitStep_{100};

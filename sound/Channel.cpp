@@ -83,6 +83,15 @@ Result Channel::setPaused(bool paused) {
   return system_->Push(command);
 }
 
+Result Channel::startAtMixBlock(std::uint64_t block) {
+  RIFFBOX_CHANNEL_SLOT();
+  slot->paused = false;
+  if (slot->voice != nullptr) slot->voice->MarkStarted();
+  MixCommand command = Command(MixCommand::Kind::StartAt, slot_);
+  command.block = block;
+  return system_->Push(command);
+}
+
 Result Channel::getPaused(bool* paused) const {
   if (paused == nullptr) return Result::InvalidParam;
   RIFFBOX_CHANNEL_SLOT();

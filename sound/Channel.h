@@ -31,6 +31,10 @@ class Channel {
   // block k+1.
   Result setPaused(bool paused);
   Result getPaused(bool* paused) const;
+  // Unpauses the channel so that it sounds from the first sample of mix
+  // block `block` (see CurrentMixBlockRealTime); a block already begun
+  // starts it as setPaused(false) does. It counts as unpaused from now on.
+  Result startAtMixBlock(std::uint64_t block);
   Result setPosition(unsigned position, TimeUnit unit);
   Result getPosition(unsigned* position, TimeUnit unit) const;
   // True while the sound has not ended or been stopped (also when paused).

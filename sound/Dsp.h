@@ -28,6 +28,11 @@ class System;
 using DspReadCallback = Result (*)(Dsp& dsp, const float* in, float* out, unsigned length, int inChannels,
                                    int outChannels);
 
+// Mixer thread only (a read callback): the index of the mix block being
+// made, counted as System::BlocksMixed counts. Channel::startAtMixBlock takes
+// such indexes.
+std::uint64_t CurrentMixBlockRealTime() noexcept;
+
 struct DspDescription {
   std::string name;
   unsigned version = 0;

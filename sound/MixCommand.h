@@ -15,6 +15,7 @@ struct MixCommand {
   enum class Kind : std::uint8_t {
     SetVoice,      // slot, voice (null = silent slot)
     SetPaused,     // slot, flag
+    StartAt,       // slot, block: unpaused from the first sample of that mix block
     SetVolume,     // slot (-1 master), value
     SetPan,        // slot, value
     SetMute,       // slot, flag
@@ -33,6 +34,7 @@ struct MixCommand {
   unsigned frames = 0;
   int channels = 0;
   RecordInput* input = nullptr;
+  std::uint64_t block = 0;
 };
 
 }  // namespace sound

@@ -14,6 +14,12 @@
 
 namespace sound {
 
+namespace {
+thread_local std::uint64_t t_currentBlock = 0;
+}  // namespace
+
+std::uint64_t CurrentMixBlockRealTime() noexcept { return t_currentBlock; }
+
 Mixer::Mixer(unsigned channelCount, unsigned blockFrames, std::size_t queueCapacity)
     : blockFrames_(blockFrames),
       slots_(channelCount),
@@ -45,8 +51,19 @@ void Mixer::ApplyRealTime(const MixCommand& command) noexcept {
   const bool master = command.slot == kMasterSlot;
   Slot* slot = master ? nullptr : &slots_[static_cast<std::size_t>(command.slot)];
   switch (command.kind) {
-    case MixCommand::Kind::SetVoice: slot->voice = command.voice; break;
-    case MixCommand::Kind::SetPaused: slot->paused = command.flag; break;
+    case MixCommand::Kind::SetVoice:
+      slot->voice = command.voice;
+      slot->startAt = 0;
+      break;
+    case MixCommand::Kind::SetPaused:
+      slot->paused = command.flag;
+      slot->startAt = 0;
+      break;
+    case MixCommand::Kind::StartAt:
+      // A block already begun (or this one) starts it now.
+      slot->paused = command.block > t_currentBlock;
+      slot->startAt = slot->paused ? command.block : 0;
+      break;
     case MixCommand::Kind::SetVolume:
       if (master) masterVolume_ = command.value;
       else slot->volume = command.value;
@@ -154,10 +171,16 @@ void Mixer::RecordRealTime(const float* out) noexcept {
 void Mixer::RunBlockRealTime(float* out) noexcept {
   RealTimeSection section;
   const auto started = std::chrono::steady_clock::now();
+  const std::uint64_t block = blocks_.load(std::memory_order_relaxed);
+  t_currentBlock = block;
   ApplyCommandsRealTime();
   std::memset(mix_.data(), 0, sizeof(float) * mix_.size());
   for (Slot& slot : slots_) {
     if (slot.voice == nullptr) continue;
+    if (slot.paused && slot.startAt != 0 && slot.startAt <= block) {
+      slot.paused = false;
+      slot.startAt = 0;
+    }
     if (slot.paused) {
       slot.voice->DropStaleRealTime();
     } else {

@@ -67,6 +67,7 @@ class Mixer {
   struct Slot {
     Voice* voice = nullptr;
     bool paused = true;
+    std::uint64_t startAt = 0;  // waiting to start with this block (0: not waiting)
     bool mute = false;
     float volume = 1;
     float pan = 0;

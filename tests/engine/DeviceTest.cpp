@@ -160,6 +160,76 @@ class DeviceTest : public ::testing::Test {
   testing_support::TempDir dir;
 };
 
+// One play through the sink with a core burnt, judged against the WAV
+// capture's onsets: "" when clean, else what went wrong.
+std::string PlayThroughTheSink(const std::vector<long>& reference, const std::string& capturePath) {
+  PlaybackRig song(3, "", kDeviceOutput);
+  if (song.Engine().SoundOutput() != sound::OutputType::Device || song.Engine().SoundSystem() == nullptr)
+    return "not on the device: " + song.Engine().SoundError();
+  LoadSong(song);
+  MonitorCapture capture(capturePath, 6.0);
+  if (!capture.Flowing()) return "the monitor does not record";
+  std::ostringstream problems;
+  {
+    CoreBurner burner;
+    song.Engine().Transport().Play();
+    song.rig.loop.RunUntil([] { return false; }, 2500ms);
+    const std::uint64_t deviceUnderruns = song.Engine().SoundSystem()->DeviceUnderrunCount();
+    const std::uint64_t mixUnderruns = song.Engine().SoundSystem()->UnderrunCount();
+    if (deviceUnderruns != 0) problems << deviceUnderruns << " blocks played before the mixer had them; ";
+    if (mixUnderruns != 0) problems << mixUnderruns << " blocks mixed before their streams were decoded; ";
+    song.Engine().Transport().SetStopSettleMs(10);
+    song.Engine().Transport().Stop();
+  }
+  const soundtest::Heard heard = capture.Finish();
+  const std::vector<long> onsets = Onsets(heard, 4);
+  if (onsets.size() != 4) {
+    problems << onsets.size() << " of 4 bursts heard in " << heard.Frames() << " frames";
+    return problems.str();
+  }
+  for (size_t i = 1; i < 4; ++i) {
+    const double heardMs = (onsets[i] - onsets[0]) / kFramesPerMs;
+    const double expectedMs = (reference[i] - reference[0]) / kFramesPerMs;
+    if (std::abs(heardMs - expectedMs) > 10.0)
+      problems << "burst " << i << " at " << heardMs << " ms, the WAV capture has it at " << expectedMs << " ms; ";
+  }
+  // No dropouts: every 5 ms of every burst carries the tone.
+  const size_t window = static_cast<size_t>(5 * kFramesPerMs);
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t at = static_cast<size_t>(onsets[i]) + window; at + window < static_cast<size_t>(onsets[i]) + 90 * 44;
+         at += window)
+      if (std::max(heard.Rms(0, at, window), heard.Rms(1, at, window)) < 0.1)
+        problems << "a gap in burst " << i << " at frame " << at << "; ";
+  return problems.str();
+}
+
+// Real time on a shared machine: a play may meet a stall that is no fault of
+// ours (another test's burst of work, the hypervisor). A fault of the device
+// path shows in every play; a stall rarely twice in three.
+TEST_F(DeviceTest, TheSinkHearsTheSongWhereTheWavCaptureHasItWithoutDropoutsUnderLoad) {
+  std::vector<long> reference;
+  {
+    const std::string path = dir.File("reference.wav");
+    PlaybackRig song(3, path);
+    LoadSong(song);
+    PlayFor(song, 2400ms);
+    StopNow(song);
+    song.engine.reset();
+    reference = Onsets(soundtest::ReadWav(path), 4);
+    ASSERT_EQ(reference.size(), 4u);
+  }
+  std::string attempts;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const std::string problems = PlayThroughTheSink(reference, dir.File("monitor" + std::to_string(attempt) + ".wav"));
+    if (problems.empty()) {
+      RecordProperty("clean_play_attempt", attempt);
+      return;
+    }
+    attempts += "play " + std::to_string(attempt) + ": " + problems + "\n";
+  }
+  ADD_FAILURE() << "no clean play through the sink in three:\n" << attempts;
+}
+
 TEST_F(DeviceTest, TheSinkRemovedWhilePlayingStopsOnceAndTheNextPlayFindsItAgain) {
   PlaybackRig song(3, "", kDeviceOutput);
   ASSERT_TRUE(OnDevice(song)) << song.Engine().SoundError();

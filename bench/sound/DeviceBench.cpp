@@ -1,0 +1,216 @@
+// The device output against the no-sound output in the same run, through a
+// private PulseAudio daemon with a null sink (no sound reaches a speaker):
+// - DeviceStreams: 40 Ogg Vorbis streams playing for 3 s of audio. Figures
+//   per output: the mixer's share of the 10 ms block budget (the sound
+//   thread), the whole process's CPU per second of audio (decoding and the
+//   device's client library included), device underruns; and the device's
+//   figures as a ratio of the no-sound ones.
+// - PlayToMonitor: from unpausing a click to its first sample recorded from
+//   the sink's monitor (the round trip of output and monitor input), next to
+//   the output latency the device reports.
+// Skipped with the reason when the daemon cannot start.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "PulseServer.h"
+#include "sound/System.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+testing_support::PulseServer& Server() {
+  static testing_support::PulseServer server;
+  return server;
+}
+
+// A chord-like tone of `seconds` as Ogg Vorbis bytes (what sound packages hold).
+sound::SharedBytes OggTone(double seconds, double root) {
+  const auto frames = static_cast<std::size_t>(seconds * sound::kSampleRate);
+  std::vector<float> samples(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / sound::kSampleRate;
+    const double v = 0.05 * (std::sin(2 * std::numbers::pi * root * t) + std::sin(2 * std::numbers::pi * root * 1.5 * t));
+    samples[2 * i] = samples[2 * i + 1] = static_cast<float>(v);
+  }
+  const std::string path = (std::filesystem::temp_directory_path() / "riffbox-bench-tone.ogg").string();
+  SF_INFO info{};
+  info.samplerate = sound::kSampleRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return nullptr;
+  sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
+  sf_close(file);
+  std::ifstream in(path, std::ios::binary);
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+std::unique_ptr<sound::System> MakeSystem(sound::OutputType output) {
+  std::unique_ptr<sound::System> system;
+  if (sound::System_Create(system) != sound::Result::Ok) return nullptr;
+  (void)system->setOutput(output);
+  (void)system->setDSPBufferSize(441, 10);  // the engine's settings
+  (void)system->setStreamBufferSize(sound::kSampleRate / 4, sound::TimeUnit::Pcm);
+  if (system->init(2000, 0, nullptr) != sound::Result::Ok) return nullptr;
+  return system;
+}
+
+struct StreamFigures {
+  double mixerPercent = 0;  // the sound thread's share of real time
+  double processPercent = 0;  // all CPU of the process per second of audio
+  double underruns = 0;
+};
+
+bool PlayStreams(sound::OutputType output, const sound::SharedBytes& bytes, int streams, StreamFigures* figures) {
+  std::unique_ptr<sound::System> system = MakeSystem(output);
+  if (!system) return false;
+  for (int i = 0; i < streams; ++i) {
+    sound::Sound* sound = nullptr;
+    sound::Channel* channel = nullptr;
+    (void)system->createStream(bytes, sound::kModeLoopNormal, &sound);
+    (void)system->playSound(sound::ChannelIndex::Free, sound, false, &channel);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // pre-roll settles
+  const double cpuBefore = ProcessCpuSeconds();
+  const std::uint64_t blocksBefore = system->BlocksMixed();
+  const std::uint64_t underrunsBefore = system->UnderrunCount() + system->DeviceUnderrunCount();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double audioSeconds = static_cast<double>(system->BlocksMixed() - blocksBefore) / 100.0;
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
+  float mixPercent = 0;
+  (void)system->getCPUUsage(&mixPercent, nullptr, nullptr, nullptr, nullptr);
+  figures->mixerPercent = mixPercent;
+  figures->processPercent = audioSeconds > 0 ? cpu / audioSeconds * 100 : 0;
+  figures->underruns =
+      static_cast<double>(system->UnderrunCount() + system->DeviceUnderrunCount() - underrunsBefore);
+  return true;
+}
+
+void DeviceStreams(benchmark::State& state) {
+  if (!Server().Running()) {
+    state.SkipWithError(("no private sound server: " + Server().Why()).c_str());
+    return;
+  }
+  const int streams = static_cast<int>(state.range(0));
+  const sound::SharedBytes bytes = OggTone(4.0, 196);
+  for (auto _ : state) {
+    StreamFigures device;
+    StreamFigures silent;
+    if (!PlayStreams(sound::OutputType::NoSound, bytes, streams, &silent) ||
+        !PlayStreams(sound::OutputType::Device, bytes, streams, &device)) {
+      state.SkipWithError("a sound system did not start");
+      return;
+    }
+    state.counters["device_mixer_%"] = device.mixerPercent;
+    state.counters["nosound_mixer_%"] = silent.mixerPercent;
+    state.counters["device_cpu_%_per_audio_s"] = device.processPercent;
+    state.counters["nosound_cpu_%_per_audio_s"] = silent.processPercent;
+    state.counters["device_vs_nosound_cpu"] = silent.processPercent > 0 ? device.processPercent / silent.processPercent : 0;
+    state.counters["device_underruns"] = device.underruns;
+  }
+}
+BENCHMARK(DeviceStreams)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A click of 5 ms at full level, as 16-bit WAV bytes.
+sound::SharedBytes Click() {
+  std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                     16,  0,   0,   0,   1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0,
+                                     4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+  const unsigned frames = 4410;
+  for (unsigned i = 0; i < frames; ++i) {
+    const std::int16_t v = i < 220 ? static_cast<std::int16_t>(i % 2 ? 30000 : -30000) : 0;
+    for (int c = 0; c < 2; ++c) {
+      bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
+      bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    }
+  }
+  const std::uint32_t data = frames * 4;
+  for (int i = 0; i < 4; ++i) {
+    bytes[40 + i] = static_cast<std::uint8_t>(data >> (8 * i));
+    bytes[4 + i] = static_cast<std::uint8_t>((data + 36) >> (8 * i));
+  }
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+void PlayToMonitor(benchmark::State& state) {
+  if (!Server().Running()) {
+    state.SkipWithError(("no private sound server: " + Server().Why()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::unique_ptr<sound::System> system = MakeSystem(sound::OutputType::Device);
+    if (!system) {
+      state.SkipWithError("the device did not start");
+      return;
+    }
+    sound::Sound* click = nullptr;
+    sound::Channel* channel = nullptr;
+    (void)system->createStream(Click(), sound::kModeDefault, &click);
+    (void)system->playSound(sound::ChannelIndex::Free, click, true, &channel);
+    sound::CreateSoundExInfo info;
+    info.length = 2 * sound::kSampleRate * 2;  // 2 s of mono
+    info.numChannels = 1;
+    info.defaultFrequency = sound::kSampleRate;
+    info.format = sound::SoundFormat::Pcm16;
+    sound::Sound* buffer = nullptr;
+    (void)system->createSound(nullptr, sound::kModeOpenUser, &info, &buffer);
+    if (system->recordStart(buffer, false) != sound::Result::Ok) {
+      state.SkipWithError("the monitor does not record");
+      return;
+    }
+    // The input runs; the click's start is placed on its clock.
+    unsigned before = 0;
+    for (int i = 0; i < 200 && before < 4410; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      (void)system->getRecordPosition(&before);
+    }
+    (void)system->getRecordPosition(&before);
+    (void)channel->setPaused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    (void)system->recordStop();
+    void* data = nullptr;
+    unsigned bytes = 0;
+    (void)buffer->lock(0, ~0u, &data, nullptr, &bytes, nullptr);
+    const auto* samples = static_cast<const std::int16_t*>(data);
+    long heard = -1;
+    for (unsigned i = before; i < bytes / 2; ++i)
+      if (std::abs(samples[i]) > 8000) {
+        heard = static_cast<long>(i);
+        break;
+      }
+    (void)buffer->unlock(data, nullptr, bytes, 0);
+    if (heard < 0) {
+      state.SkipWithError("the click was not heard at the monitor");
+      return;
+    }
+    state.counters["play_to_monitor_ms"] = (heard - static_cast<long>(before)) / 44.1;
+    state.counters["device_output_latency_ms"] = system->OutputLatency() * 1000;
+  }
+}
+BENCHMARK(PlayToMonitor)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
