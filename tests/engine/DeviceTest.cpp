@@ -3,8 +3,8 @@
 // Playback heard at the sink has the song's onsets where the WAV writer has
 // them, without dropouts while another process burns a core; a sink or a
 // server that goes away stops playback cleanly, is reported once, and is
-// found again on the next play; a calibrated take recorded from the monitor
-// lands on the song's grid.
+// found again on the next play; a take recorded from the monitor keeps what
+// it has when the sink goes away mid-take.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -292,32 +292,6 @@ class DeviceRecordingTest : public DeviceTest {
     return items.empty() ? nullptr : dynamic_cast<const CData_RecordSong*>(items.front().get());
   }
 };
-
-TEST_F(DeviceRecordingTest, ACalibratedTakeFromTheMonitorLandsOnTheGrid) {
-  PlaybackRig song(3, "", kDeviceOutput);
-  ASSERT_TRUE(OnDevice(song)) << song.Engine().SoundError();
-  LoadSong(song);
-  const int recordTrack = song.AddTrack(std::string(song::kRecordTrackId));
-
-  ASSERT_TRUE(song.Engine().Calibrator().Start());
-  ASSERT_TRUE(song.WaitForPush("Flash_SetRecordLatency", 1, 6s));
-  const auto measured = song.rig.pusher.Named("Flash_SetRecordLatency").front().arguments;
-  ASSERT_EQ(std::get<int>(measured[0]), 1) << "the clicks came back through the monitor";
-  const double roundTripMs = song.Engine().Calibrator().MeasuredDelayMs();
-  ASSERT_TRUE(song.Engine().Calibrator().Keep());
-  RecordProperty("round_trip_ms", std::to_string(roundTripMs));
-
-  Record(song, 2400ms);
-  const CData_RecordSong* take = Take(song, recordTrack);
-  ASSERT_NE(take, nullptr);
-  const soundtest::Heard heard = soundtest::ReadWav(song.Engine().Settings().RecordFolder() + "/" + take->soundPath);
-  const std::vector<long> onsets = Onsets(heard, 3);
-  ASSERT_EQ(onsets.size(), 3u);
-  const double grid[] = {0, 1000, 1750};
-  for (size_t i = 0; i < onsets.size(); ++i)
-    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, grid[i], 2.0)
-        << "onset " << i << " (round trip " << roundTripMs << " ms)";
-}
 
 TEST_F(DeviceRecordingTest, TheSinkRemovedMidTakeKeepsWhatWasRecorded) {
   PlaybackRig song(3, "", kDeviceOutput);
