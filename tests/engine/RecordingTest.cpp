@@ -114,7 +114,9 @@ class RecordingTest : public ::testing::Test {
     Engine().Recorder().StartRecording();
     ASSERT_TRUE(Engine().recording);
     ASSERT_TRUE(song.WaitForPush("Flash_SetRecordStartPos", 1, 2s));
-    song.rig.loop.RunUntil([] { return false; }, duration);
+    // By the song's clock: a busy machine may mix slower than the wall clock.
+    const int until = Engine().Sync().SongPosition() + static_cast<int>(duration.count());
+    ASSERT_TRUE(song.rig.loop.RunUntil([&] { return Engine().Sync().SongPosition() >= until; }, duration * 4));
     Engine().Transport().Stop();
     ASSERT_FALSE(Engine().recording);
     ASSERT_TRUE(song.WaitForPush("Flash_MusicStop", ++stops, 2s)) << "the end of play is handled";
