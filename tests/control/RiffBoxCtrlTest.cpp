@@ -16,6 +16,7 @@
 #include "control/CProgressDlg.h"
 #include "control/CRiffBoxCtrl.h"
 #include "control/SaveChangesCheck.h"
+#include "control/ViewServer.h"
 #include "engine/CEngineMain.h"
 #include "engine/EngineMessages.h"
 #include "platform/EventLoop.h"
@@ -59,8 +60,12 @@ class RiffBoxCtrlTest : public ::testing::Test {
     httplib::Client client("127.0.0.1", port_);
     auto result = client.Get(url.substr(url.find("/open")).c_str());
     ASSERT_TRUE(result);
-    const std::string setCookie = result->get_header_value("Set-Cookie");
-    cookie_ = setCookie.substr(0, setCookie.find(';'));
+    // The secret comes in the redirect's fragment.
+    const std::string location = result->get_header_value("Location");
+    const std::string marker = std::string("#") + control::ViewServer::kSessionParameter + "=";
+    const size_t at = location.find(marker);
+    ASSERT_NE(at, std::string::npos) << location;
+    session_ = location.substr(at + marker.size());
   }
 
   // Every push queued for the view so far, in order: the event stream is read
@@ -79,7 +84,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
     std::thread reader([&] {
       httplib::Client client("127.0.0.1", port_);
       client.set_read_timeout(0, 500000);
-      client.Get(("/view/" + viewId + "/events").c_str(), {{"Cookie", cookie_}}, [&](const char* data, size_t length) {
+      client.Get(("/view/" + viewId + "/events").c_str(), {{control::ViewServer::kSessionHeader, session_}}, [&](const char* data, size_t length) {
         stream.append(data, length);
         return true;
       });
@@ -95,7 +100,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
     bool done = false;
     std::thread page([&] {
       httplib::Client client("127.0.0.1", port_);
-      client.Post(("/view/" + viewId + "/invoke").c_str(), {{"Cookie", cookie_}},
+      client.Post(("/view/" + viewId + "/invoke").c_str(), {{control::ViewServer::kSessionHeader, session_}},
                   "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>",
                   "application/xml");
       loop_.PostTask([&] { done = true; });
@@ -113,7 +118,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
   platform::EventLoop loop_;
   std::unique_ptr<control::CRiffBoxCtrl> control_;
   int port_ = 0;
-  std::string cookie_;
+  std::string session_;
 };
 
 TEST_F(RiffBoxCtrlTest, PreviewStateGoesToTheMainViewOnlyWhileNoSongPopupIsOpen) {

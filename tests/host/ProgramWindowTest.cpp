@@ -115,7 +115,8 @@ TEST(ProgramWindowTest, WindowShowsTheControlAndClosingAsksFirst) {
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window.Window())), "리프박스");
   const auto mainFrame = RunInPage(window.WebView(),
                                    "for (let i = 0; i < 300; ++i) {"
-                                   "  const s = await (await fetch('/view/shell/state')).json();"
+                                   "  const s = await (await fetch('/view/shell/state', {headers: {'X-RiffBox-Session':"
+                                   "    sessionStorage.getItem('riffbox.session')}})).json();"
                                    "  const doc = document.querySelector('iframe[name=main]')?.contentDocument;"
                                    "  if (s.frames.some(f => f.kind === 'main') && doc?.readyState === 'complete' &&"
                                    "      doc.body?.childElementCount > 0) {"
