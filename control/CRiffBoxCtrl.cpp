@@ -405,8 +405,8 @@ bool CRiffBoxCtrl::OpenSongPopup(int popupType) {
   CMsgDlg* const shown = popup.get();
   const bool created = popup->Create([this, shown](int) {
     // Closed by its own answer: dropped once its handler has returned.
-    loop_.PostTask([this, shown] {
-      if (openPopup_.get() == shown) openPopup_.reset();
+    loop_.PostTask([this, shown, alive = std::weak_ptr<int>(alive_)] {
+      if (!alive.expired() && openPopup_.get() == shown) openPopup_.reset();
     });
     pusher_.Push("Flash_ListenerOn", {});
   });
@@ -418,7 +418,10 @@ bool CRiffBoxCtrl::OpenSongPopup(int popupType) {
 void CRiffBoxCtrl::CloseSongPopup() {
   if (!openPopup_) return;
   openPopup_->Close();
-  openPopup_.reset();
+  closedPopups_.push_back(std::move(openPopup_));
+  loop_.PostTask([this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) closedPopups_.clear();
+  });
 }
 
 int CRiffBoxCtrl::ShowLoginDialog() {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "bridge/CFlashUI_Etc.h"
@@ -191,6 +192,12 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
 
   std::unique_ptr<CLoadingDlg> loading_;
   std::unique_ptr<CMsgDlg> openPopup_;
+  // Popups closed while one of their own requests runs (a song picked in the
+  // popup closes it): destroyed once that request has returned.
+  std::vector<std::unique_ptr<CMsgDlg>> closedPopups_;
+  // Tasks posted to the loop hold this weakly, so one that runs after the
+  // control is gone does nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   platform::EventLoop::TargetId window_ = 0;
   bool created_ = false;
   bool windowMessagesInstalled_ = false;
