@@ -112,7 +112,11 @@ bool CRiffBoxCtrl::Create() {
   options.messageTexts = &catalog_;
   options.host = this;
   options.pusher = &pusher_;
-  options.soundServer = {std::string(services::kBuiltInMessageHost), services::kBuiltInMessagePort};
+  // The servers config.ini names (the launcher's own service on another
+  // port, a company's server), else the built-in ones.
+  const settings::StartupSettings startup = settings::ReadStartupSettings(store_);
+  options.messageServer = services::MakeServiceContext(startup, nullptr).messageServer;
+  options.soundServer = services::SoundServer(startup, options.messageServer);
   options.serviceErrors = &serviceErrors_;
   options.site.siteCode = "QLN";
   options.fileHost = this;
