@@ -232,7 +232,7 @@ describe("the view server", () => {
       const main = await waitForViewFrame(page, "main");
       host.send("push Flash_SetTitleText After_the_attack");
       await host.nextLine("pushed Flash_SetTitleText");
-      await main.waitForSelector("#pushes li:text('Flash_SetTitleText(After_the_attack)')", { timeout: 5000 });
+      await main.waitForSelector("h1:text-is('After_the_attack')", { timeout: 5000 });
     } finally {
       await other.close();
       attacker.close();
@@ -244,12 +244,8 @@ describe("the view server", () => {
     const main = await waitForViewFrame(page, "main");
     host.send("push Flash_SetTitleText a\\x07b\\x0Ec\\x0Dd");
     await host.nextLine("pushed Flash_SetTitleText");
-    const expected = "Flash_SetTitleText(a\u0007b\u000ec\rd)";
-    await main.waitForFunction(
-      (text) => Array.from(document.querySelectorAll("#pushes li")).some((li) => li.textContent === text),
-      expected,
-      { timeout: 5000 },
-    );
+    await main.waitForFunction((text) => document.querySelector("h1")?.textContent === text, "a\u0007b\u000ec\rd",
+      { timeout: 5000 });
     // ... and in a reply (the message dialog asks for its text).
     const frame = await openMessage(1, "x\u0007y\u000ez\rw");
     assert.equal(await frame.evaluate(() => document.querySelector("#dialog-text").textContent), "x\u0007y\u000ez\rw");
