@@ -9,7 +9,7 @@ PACKAGES=(
   nettle-dev uuid-dev libsqlite3-dev sqlite3
   libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libpugixml-dev libsodium-dev libssl-dev
   libpq-dev postgresql
-  portaudio19-dev pulseaudio pulseaudio-utils libasound2-plugins libsndfile1-dev libvorbis-dev libogg-dev libflac-dev
+  portaudio19-dev libasound2-dev libjack-jackd2-dev pulseaudio pulseaudio-utils libasound2-plugins libsndfile1-dev libvorbis-dev libogg-dev libflac-dev
   libmp3lame-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   fluidsynth libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   chromium xvfb fonts-noto-cjk xdg-utils libwebkit2gtk-4.1-dev

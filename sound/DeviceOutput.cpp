@@ -1,6 +1,8 @@
 #include "sound/DeviceOutput.h"
 
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <jack/jack.h>
 #include <link.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
@@ -33,6 +35,22 @@ int PinDriverPlugin(dl_phdr_info* info, size_t, void*) {
   if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libasound_module_") != nullptr)
     (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
   return 0;
+}
+
+// The sound library probes every driver it knows; on a machine without a
+// card or a JACK server the drivers print pages of probe failures to the
+// terminal. The program reports a missing device itself, once, in words.
+void DropDriverMessage(const char*, int, const char*, int, const char*, ...) {}
+void DropJackMessage(const char*) {}
+
+int InitialiseSoundLibrary() {
+  static std::once_flag quieted;
+  std::call_once(quieted, [] {
+    snd_lib_error_set_handler(DropDriverMessage);
+    jack_set_error_function(DropJackMessage);
+    jack_set_info_function(DropJackMessage);
+  });
+  return Pa_Initialize();
 }
 
 void TerminateSoundLibrary() {
@@ -76,7 +94,7 @@ Result DeviceOutput::CountDrivers(int* count) {
   std::lock_guard soundLibrary(SoundLibraryLock());
   if (count == nullptr) return Result::InvalidParam;
   *count = 0;
-  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  if (InitialiseSoundLibrary() != paNoError) return Result::OutputInit;
   for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info != nullptr && info->maxOutputChannels >= 2) ++*count;
@@ -89,7 +107,7 @@ Result DeviceOutput::InputDeviceNames(std::vector<std::string>* names) {
   std::lock_guard soundLibrary(SoundLibraryLock());
   if (names == nullptr) return Result::InvalidParam;
   names->clear();
-  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  if (InitialiseSoundLibrary() != paNoError) return Result::OutputInit;
   for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info != nullptr && info->maxInputChannels >= 1) names->push_back(info->name != nullptr ? info->name : "");
@@ -102,7 +120,7 @@ Result DeviceOutput::Create(int driver, int recordDriver, unsigned bufferCount,
                             std::unique_ptr<DeviceOutput>& out) {
   std::lock_guard soundLibrary(SoundLibraryLock());
   out.reset();
-  if (Pa_Initialize() != paNoError) return Result::OutputInit;
+  if (InitialiseSoundLibrary() != paNoError) return Result::OutputInit;
   const PaDeviceIndex device = FindOutputDevice(driver);
   if (device == paNoDevice) {
     TerminateSoundLibrary();

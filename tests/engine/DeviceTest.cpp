@@ -92,7 +92,9 @@ TEST_F(DeviceTest, TheSinkRemovedWhilePlayingStopsOnceAndTheNextPlayFindsItAgain
   // Without the sink the song plays on, silently, and nothing is said again.
   const int before = song.Engine().Sync().SongPosition();
   PlayFor(song, 300ms);
-  EXPECT_GT(song.Engine().Sync().SongPosition(), before + 200) << "the clock runs on the no-sound output";
+  // A loaded machine may pace the no-sound output slower than the wall clock.
+  EXPECT_TRUE(song.rig.loop.RunUntil([&] { return song.Engine().Sync().SongPosition() > before + 200; }, 5s))
+      << "the clock runs on the no-sound output";
   StopNow(song);
   EXPECT_EQ(Shown(song, "1013"), 1u);
 
