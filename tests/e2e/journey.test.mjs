@@ -6,7 +6,7 @@
 // ones.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmod, copyFile, link, mkdir, mkdtemp, readdir, rm } from "node:fs/promises";
+import { appendFile, chmod, copyFile, link, mkdir, mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -20,7 +20,8 @@ let browser;
 
 // The program folder is the build's, linked file by file, so the launcher's
 // first-start writes (config.ini, the pack's links) stay out of the build.
-async function makeInstalledProgram(folder) {
+// The test's ears: the sound goes to a WAV file instead of a sound card.
+async function makeInstalledProgram(folder, capture) {
   const bin = path.join(buildDir, "bin");
   await mkdir(folder);
   for (const entry of await readdir(bin, { withFileTypes: true })) {
@@ -29,6 +30,32 @@ async function makeInstalledProgram(folder) {
     if (entry.name === "config.ini") await copyFile(from, to);
     else if (entry.isFile()) await link(from, to).catch(() => copyFile(from, to));
   }
+  const config = (await readFile(path.join(folder, "config.ini"), "latin1")).replace(/^SoundOutput(File)?=.*\r?\n/gm, "");
+  await rm(path.join(folder, "config.ini"));
+  await appendFile(path.join(folder, "config.ini"),
+    config.replace(/\[OPTIONS\]\r?\n/, `[OPTIONS]\r\nSoundOutput=WavWriter\r\nSoundOutputFile=${capture}\r\n`), "latin1");
+}
+
+// The loudest sample of a 16-bit or float WAV file, 0..1.
+async function peakOf(file) {
+  const bytes = await readFile(file);
+  let at = 12;
+  let bits = 16;
+  let peak = 0;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString("ascii", at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === "fmt ") bits = bytes.readUInt16LE(at + 22);
+    if (id === "data") {
+      // The program is still writing: the chunk's size may not be filled in yet.
+      const end = size === 0 || at + 8 + size > bytes.length ? bytes.length : at + 8 + size;
+      for (let i = at + 8; i + bits / 8 <= end; i += bits / 8)
+        peak = Math.max(peak, bits === 32 ? Math.abs(bytes.readFloatLE(i)) : Math.abs(bytes.readInt16LE(i)) / 32768);
+      break;
+    }
+    at += 8 + size + (size % 2);
+  }
+  return peak;
 }
 
 function startProgram() {
@@ -75,7 +102,7 @@ const clock = (main) => main.locator(".song-header .time").innerText();
 
 before(async () => {
   root = await mkdtemp(path.join(os.tmpdir(), "riffbox-journey-"));
-  await makeInstalledProgram(path.join(root, "program"));
+  await makeInstalledProgram(path.join(root, "program"), path.join(root, "capture.wav"));
   await mkdir(path.join(root, "run"));
   await chmod(path.join(root, "run"), 0o700);
   browser = await launchBrowser();
@@ -85,7 +112,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await program?.stop();
-  if (root) await rm(root, { recursive: true, force: true });
+  if (root && !process.env.RIFFBOX_KEEP_JOURNEY) await rm(root, { recursive: true, force: true });
 });
 
 test("a first start makes a song from a genre, plays it and stops", { timeout: 300000 }, async () => {
@@ -103,7 +130,7 @@ test("a first start makes a song from a genre, plays it and stops", { timeout: 3
 });
 
 async function firstSong(page) {
-  // A machine without a sound card first says so; the program runs silent.
+  // A sound output that cannot start says so first; the program runs silent.
   const deadline = Date.now() + 90000;
   let popup;
   while (!(popup = viewFrame(page, "popup"))) {
@@ -116,6 +143,7 @@ async function firstSong(page) {
   const choices = popup.locator(".choices .choice");
   await choices.first().waitFor({ timeout: 30000 });
   assert.ok(await choices.count() >= 3, "several genres to start from");
+  await choices.first().locator("button.play").click();  // audition
   await choices.first().locator("button.primary").click();
 
   const main = await waitForViewFrame(page, "main", 10000);
@@ -125,10 +153,12 @@ async function firstSong(page) {
   assert.equal(viewFrame(page, "popup"), undefined, "the popup closed");
 
   await main.locator(".transport .play").click();
-  await main.waitForFunction(() => /^0:0[1-9]/.test(document.querySelector(".song-header .time")?.textContent ?? ""),
+  await main.waitForFunction(() => /^0:0[3-9]/.test(document.querySelector(".song-header .time")?.textContent ?? ""),
     null, { timeout: 30000 });
   await main.locator(".transport .transport-button").nth(2).click();  // stop
   await main.waitForFunction(() => /^0:00 \//.test(document.querySelector(".song-header .time")?.textContent ?? ""),
     null, { timeout: 10000 });
   assert.match(await clock(main), /^0:00 \/ \d+:\d\d$/);
+  const peak = await peakOf(path.join(root, "capture.wav"));
+  assert.ok(peak > 0.05, `the song was heard (peak ${peak})`);
 }
