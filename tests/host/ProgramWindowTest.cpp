@@ -128,6 +128,15 @@ TEST(ProgramWindowTest, WindowShowsTheControlAndClosingAsksFirst) {
                                    "}"
                                    "return 'no main view';");
   EXPECT_EQ(mainFrame, "main shown");
+  // A first start greets the user with the new-song popup and its genres.
+  const auto popup = RunInPage(window.WebView(),
+                               "for (let i = 0; i < 600; ++i) {"
+                               "  const doc = document.querySelector('iframe[name=popup]')?.contentDocument;"
+                               "  if (doc?.querySelectorAll('.choices .choice').length > 0) return 'genres listed';"
+                               "  await new Promise(r => setTimeout(r, 50));"
+                               "}"
+                               "return 'no new-song popup';");
+  EXPECT_EQ(popup, "genres listed");
   const std::string screenshot = std::string(RIFFBOX_BINARY_DIR) + "/program-window.png";
   EXPECT_GT(ColoursInSnapshot(window.WebView(), screenshot), 4u) << screenshot;
 
