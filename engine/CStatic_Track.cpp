@@ -432,6 +432,23 @@ bool CStatic_Track::MoveItem(int track, int item, int startMs) {
   return true;
 }
 
+bool CStatic_Track::DeleteEffectItem(int track, int item) {
+  if (!ValidTrack(track)) return false;
+  CData_Track& owner = *Tracks()[static_cast<size_t>(track)];
+  auto& items = owner.Items();
+  if (!owner.IsEffect() || item < 0 || item >= static_cast<int>(items.size())) return false;
+  std::unique_ptr<CData_Song> removed;
+  {
+    CMainSyncThread::TimelineEdit edit(engine_.Sync());
+    removed = std::move(items[static_cast<size_t>(item)]);
+    items.erase(items.begin() + item);
+  }
+  removed.reset();  // withdraws its download and frees its sound
+  modified_ = true;
+  engine_.Pusher().Push("Flash_DeleteEffectItem", {track, item});
+  return true;
+}
+
 int CStatic_Track::AddEffectItem(int track, const std::string& effectBlockId, int startMs, int volume) {
   if (!ValidTrack(track) || !Tracks()[static_cast<size_t>(track)]->IsEffect()) {
     const bool anyEffectTrack =

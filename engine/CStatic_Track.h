@@ -129,11 +129,18 @@ class CStatic_Track {
   // the new name (with the special kind, or "EVENT" for the first track of
   // the active event song), tone, colour and cells.
   bool SetTrackVariation(int track, const std::string& variationId);
+  // Another tone of the track's variation: every cell moves to the block of
+  // the new tone that matches its old one, is resolved again and shown.
+  // False for a track without tones or a tone its variation lacks.
+  bool SetTrackTone(int track, const std::string& toneId);
 
   // Effect items and takes.
   bool MoveItem(int track, int item, int startMs);
   // Removes a record track's takes with their files in the record folder.
   void DeleteTakes(CData_Track& track);
+  // Removes an effect item (Flash_DeleteEffectItem); false for an index
+  // outside the effect track.
+  bool DeleteEffectItem(int track, int item);
   // Adds an effect item; without an effect track asks to add one.
   int AddEffectItem(int track, const std::string& effectBlockId, int startMs, int volume = 1000);
   // "SP", "SPSUB" or "".

@@ -92,4 +92,26 @@ bool CStatic_Track::SetTrackVariation(int index, const std::string& variationId)
   return true;
 }
 
+bool CStatic_Track::SetTrackTone(int index, const std::string& toneId) {
+  if (!ValidTrack(index) || toneId.empty() || engine_.Queries() == nullptr) return false;
+  auto* track = dynamic_cast<CData_NormalTrack*>(Tracks()[static_cast<size_t>(index)].get());
+  if (track == nullptr || !song::IsNormalTrackId(track->TrackId())) return false;
+  try {
+    if (!engine_.Queries()->ToneExists(track->TrackId(), track->variationId, toneId)) return false;
+  } catch (const CppSQLite3Exception&) {
+    return false;
+  }
+  if (track->toneId == toneId) return true;
+  track->toneId = toneId;
+  modified_ = true;
+  auto& items = track->Items();
+  for (int part = 0; part < static_cast<int>(items.size()); ++part) {
+    if (BlockPlayback* block = BlockPlayback::Of(*items[static_cast<size_t>(part)]))
+      engine_.Players().FreeBlock(*block, KeepState::No);
+    ResolveCell(*track, part, CellChoice::Rechord);
+  }
+  for (int part = 0; part < static_cast<int>(items.size()); ++part) PushCell(index, part);
+  return true;
+}
+
 }  // namespace engine

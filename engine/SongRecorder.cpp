@@ -95,6 +95,12 @@ void SongRecorder::AskToAddRecordTrack() {
           settings::kResultYes)
     return;
   if (engine_.playing) engine_.Transport().Pause();
+  const int index = AddRecordTrackAfterNotice();
+  if (index >= 0 && FindRecordTrack() != index && engine_.RecordTrackIndex() < 0) engine_.SetRecordTrackIndex(index);
+}
+
+int SongRecorder::AddRecordTrackAfterNotice() {
+  settings::MessageReporter* messages = engine_.Messages();
   namespace key = settings::config;
   settings::PopupDate popupDate(
       engine_.Registry(),
@@ -102,15 +108,15 @@ void SongRecorder::AskToAddRecordTrack() {
   const std::string today = settings::TodayPopupDateText();
   if (popupDate.IsBefore(today)) {
     // The daily notice: the track comes only when the user confirms it.
-    if (messages->ShowPlainMessage("", settings::MessageType::DailyNotice, settings::Delivery::Send) !=
-        settings::kResultOk)
-      return;
+    if (messages == nullptr ||
+        messages->ShowPlainMessage("", settings::MessageType::DailyNotice, settings::Delivery::Send) !=
+            settings::kResultOk)
+      return -1;
     (void)popupDate.Write(today);
   }
   TrackRequest plan;
   plan.trackId = std::string(song::kRecordTrackId);
-  const int index = engine_.Timeline().AddTrack(plan);
-  if (index >= 0 && FindRecordTrack() != index && engine_.RecordTrackIndex() < 0) engine_.SetRecordTrackIndex(index);
+  return engine_.Timeline().AddTrack(plan);
 }
 
 bool SongRecorder::OtherTracksAudible() const {

@@ -58,6 +58,10 @@ class SongRecorder {
   bool TrackHasTake(int track) const;
   // Removes the track's take with its WAV file and tells the UI.
   bool DeleteTake(int track);
+  // Adds a record track behind the daily recording notice: once a day the
+  // notice is shown first and a decline adds nothing; an accepted notice
+  // stores today in PopupDate. The new index, or -1.
+  int AddRecordTrackAfterNotice();
   // App_IsRecordActiveTrack.
   bool IsRecordingTrack(int track) const;
 

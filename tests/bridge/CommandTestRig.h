@@ -24,9 +24,11 @@ class AnsweringPresenter : public settings::MessagePresenter {
  public:
   int PresentMessage(settings::MessageType type, std::string text, settings::Delivery) override {
     shown.push_back({type, std::move(text)});
+    if (type == settings::MessageType::DailyNotice) return noticeAnswer;
     return type == settings::MessageType::YesNo ? answer : settings::kResultOk;
   }
   int answer = settings::kResultYes;
+  int noticeAnswer = settings::kResultOk;  // the daily recording notice
   std::vector<std::pair<settings::MessageType, std::string>> shown;
 };
 
