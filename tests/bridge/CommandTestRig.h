@@ -59,6 +59,8 @@ class CommandTestRig {
     options.pusher = &rig.pusher;
     options.installCrashFilter = false;
     options.raiseProcessPriority = false;
+    // Never the user's own registry stand-in (PopupDate).
+    if (options.registryPath.empty()) options.registryPath = rig.dir.path() + "/registry.ini";
     core = std::make_unique<engine::CEngineMain>(options);
     core->Initialise();
     commands.SetView(&view);
