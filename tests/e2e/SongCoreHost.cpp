@@ -15,6 +15,7 @@
 #include "settings/MessageCatalog.h"
 #include "settings/MessageReporter.h"
 #include "settings/SettingsStore.h"
+#include "song/CData_NormalTrack.h"
 #include "song/SongTextWriter.h"
 
 namespace {
@@ -62,7 +63,8 @@ std::unique_ptr<settings::SettingsStore> MakeStore(const std::string& root) {
   folders.userCache = root + "/cache";
   std::filesystem::create_directories(folders.module + "/eng_ini");
   std::filesystem::create_directories(folders.documents);
-  std::ofstream(folders.module + "/config.ini") << "[GENERAL]\r\nlanguage=1\r\n[OPTIONS]\r\nSoundOutput=nosound\r\n";
+  std::ofstream(folders.module + "/config.ini")
+      << "[GENERAL]\r\nlanguage=1\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nEffectTrackSnap=4\r\n";
   std::filesystem::copy_file(RIFFBOX_SOURCE_DIR "/settings/data/eng_ini/msg.ini", folders.module + "/eng_ini/msg.ini",
                              std::filesystem::copy_options::overwrite_existing);
   return std::make_unique<settings::SettingsStore>(folders);
@@ -135,6 +137,9 @@ SongCoreHost::SongCoreHost(const control::DialogHost& host, settings::MessagePre
   serviceOptions.threads = 4;
   p.service = std::make_unique<server::RiffBoxService>(serviceOptions, nullptr, p.log);
   if (!p.service->Bind(error_)) return;
+  // The lyrics library the lyrics panel fills the lyrics track from.
+  p.service->store().PutLyricCategory({3, 1, "Love songs", 1});
+  p.service->store().PutLyric({31, 3, "Starlight", "Shine on me\nall night long", 1});
   p.serviceThread = std::thread([&p] { p.service->Run(); });
 
   p.pusher.SetView(&mainView);
@@ -197,4 +202,25 @@ std::string SongCoreHost::Describe() const {
   for (const auto& part : song.parts) codes += (codes.empty() ? "" : ",") + part->codeId;
   return "parts=" + std::to_string(song.parts.size()) + " codes=" + codes + " blocks=" + blocks +
          " title=" + song.header.title;
+}
+
+std::string SongCoreHost::DescribeTracks() const {
+  std::string text;
+  for (const auto& track : parts_->core->Song().tracks) {
+    const auto* normal = dynamic_cast<const CData_NormalTrack*>(track.get());
+    text += (text.empty() ? "" : ";") + track->TrackId() + ":" + (normal ? normal->variationId : "") + ":" +
+            (normal ? normal->toneId : "") + ":" + std::to_string(track->fxId) + ":" + (track->mute ? "M" : "-") +
+            (track->solo ? "S" : "-");
+  }
+  return text;
+}
+
+std::string SongCoreHost::SongText() const {
+  std::string text = song::BuildSongText(parts_->core->Song(), {});
+  std::string joined;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    joined += c == '\n' ? '|' : c;
+  }
+  return joined;
 }

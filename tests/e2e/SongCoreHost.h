@@ -32,6 +32,10 @@ class SongCoreHost {
   bool PopupOpen() const;
   // "parts=<n> tracks=<n> title=<t>": the core's own view of the song.
   std::string Describe() const;
+  // "<track id>:<variation>:<tone>:<fx>:<mute><solo>;..." per track.
+  std::string DescribeTracks() const;
+  // The song text as a save writes it, its lines joined with "|".
+  std::string SongText() const;
 
  private:
   struct Parts;

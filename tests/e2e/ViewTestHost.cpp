@@ -12,6 +12,8 @@
 //
 //   popup-new               opens the new-song popup (with --song-core)
 //   song                    prints the core's song: "song parts=<n> codes=... blocks=... title=..."
+//   tracks                  prints "tracks <id>:<variation>:<tone>:<fx>:<mute><solo>;..."
+//   song-text               prints "songtext <the song text, lines joined with |>"
 //
 //   view_test_host <built movies folder> [site code] [--song-core]
 //
@@ -167,6 +169,10 @@ int main(int argc, char** argv) {
       Say(songs->OpenNewSongPopup() ? "popup opened" : "popup failed");
     } else if (command == "song" && songs) {
       Say("song " + songs->Describe());
+    } else if (command == "tracks" && songs) {
+      Say("tracks " + songs->DescribeTracks());
+    } else if (command == "song-text" && songs) {
+      Say("songtext " + songs->SongText());
     } else if (command == "quit") {
       loop.Quit();
     } else if (!command.empty()) {

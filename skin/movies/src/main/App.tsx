@@ -9,6 +9,7 @@ import { PartMenu } from "./PartMenu";
 import { SongHeader } from "./SongHeader";
 import { TransportBar } from "./TransportBar";
 import { open } from "./ui";
+import { AddTrackButton, TrackDialogs } from "./tracks/TrackDialogs";
 
 export function App() {
   const shown = open.value;
@@ -18,6 +19,7 @@ export function App() {
         actions={
           <>
             <TransportBar />
+            <AddTrackButton />
             <button type="button" onClick={() => void app.clearAllBlocks()}>
               {texts.clearAll}
             </button>
@@ -30,6 +32,7 @@ export function App() {
       {shown?.kind === "blocks" && <BlockChooser track={shown.track} part={shown.part} />}
       {shown?.kind === "chords" && <ChordChooser part={shown.part} />}
       {shown?.kind === "part" && <PartMenu part={shown.part} />}
+      <TrackDialogs />
     </div>
   );
 }

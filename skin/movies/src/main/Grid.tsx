@@ -9,10 +9,12 @@ import { texts } from "../i18n/texts";
 import { cells, parts, partLengthMs, positionMs, tracks } from "../store/song";
 import { Cell } from "./Cell";
 import { PartHeader } from "./PartHeader";
+import { TrackHeader } from "./tracks/TrackHeader";
+import { TrackLane } from "./tracks/TrackLane";
 import { cursor, focusCursor, open } from "./ui";
 
 export const CELL_WIDTH = 132;
-export const HEAD_WIDTH = 168;
+export const HEAD_WIDTH = 280;
 
 function Playhead() {
   const line = useRef<HTMLDivElement>(null);
@@ -75,13 +77,10 @@ export function Grid() {
         </div>
         {trackList.map((track, t) => (
           <div role="row" class="grid-row" key={t}>
-            <div role="rowheader" class="track-head" style={{ "--track": track.colour }}>
-              <span class="track-swatch" aria-hidden="true" />
-              <span class="track-name">{track.name}</span>
-              {track.muted && <span class="badge">M</span>}
-              {track.solo && <span class="badge">S</span>}
-            </div>
-            {partList.map((_, p) => {
+            <TrackHeader index={t} track={track} />
+            {["effect", "record", "gasa"].includes(track.kind) ? (
+              <TrackLane index={t} track={track} parts={partList.length} cellWidth={CELL_WIDTH} />
+            ) : partList.map((_, p) => {
               const cell = rows[t]?.[p];
               return cell ? (
                 <Cell key={p} track={t} part={p} trackName={track.name} colour={track.colour} cell={cell} />

@@ -5,8 +5,10 @@ import { App } from "../main/App";
 import { connection } from "../main/connection";
 import { connect, invoke } from "../protocol";
 import { registerSongPushes } from "../store/song";
+import { registerTrackPushes } from "../store/tracks";
 
 registerSongPushes();
+registerTrackPushes();
 const root = document.createElement("div");
 root.id = "app";
 document.body.append(root);

@@ -4,6 +4,7 @@
 import { batch, signal, type Signal } from "@preact/signals";
 
 import { register } from "../protocol";
+import { trackInserted, tracksCleared } from "./tracks";
 
 export interface Part {
   name: string;
@@ -67,6 +68,7 @@ export function clearSong(): void {
     cells.value = [];
     title.value = "";
     positionMs.value = 0;
+    tracksCleared();
   });
 }
 
@@ -157,12 +159,14 @@ export function registerSongPushes(): void {
       const rows = cells.value.slice();
       rows.splice(at, 0, rowOfParts());
       cells.value = rows;
+      trackInserted(at);
     });
   });
   register("Flash_TrackDeleteAll", () => {
     batch(() => {
       tracks.value = [];
       cells.value = [];
+      tracksCleared();
     });
   });
   const setTrack = (index: string, change: Partial<Track>) => {
