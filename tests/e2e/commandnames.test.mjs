@@ -39,7 +39,12 @@ const programSources = (
 
 // Requests a movie already makes whose command is still being built (the
 // movie copes with no answer). A name leaves this list when its command lands.
-const awaited = new Set(["App_GetLanguageText"]);
+const awaited = new Set([
+  "App_GetLanguageText",
+  "App_SetTrackVariationVolume",
+  "App_SetTrackVariationMute",
+  "App_SetTrackVariationSolo",
+]);
 
 test("every App_* request of the movies is in the program's command tables", async () => {
   const requested = await namesIn(movieSources, /"(App_\w+)"/g);

@@ -125,12 +125,6 @@ export function registerTrackPushes(): void {
       items: e.items.map((item, i) => (i === Number(index) ? { ...item, startMs: Number(time) } : item)),
     })),
   );
-  register("Flash_SetEffectItemName", (track = "0", index = "0", name = "") =>
-    update(Number(track), (e) => ({
-      ...e,
-      items: e.items.map((item, i) => (i === Number(index) ? { ...item, name } : item)),
-    })),
-  );
   register("Flash_SetRecordPos", (track = "0", start = "0", length = "0") =>
     update(Number(track), (e) => ({ ...e, take: { startMs: Number(start), lengthMs: Number(length) } })),
   );

@@ -1,6 +1,6 @@
 // The effect sounds: groups, kinds, then sounds with a play button and a
 // button that places the sound on the effect track at the playhead.
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 
 import { Dialog } from "../../components/Dialog";
 import { trackTexts as t } from "../../i18n/trackTexts";
@@ -12,6 +12,11 @@ import { trackDialog } from "./state";
 export function EffectBrowser(props: { track: number }) {
   const [path, setPath] = useState<EffectEntry[]>([]);
   const [rows, setRows] = useState<EffectEntry[] | undefined>(undefined);
+  const list = useRef<HTMLUListElement>(null);
+  // The list replaces the button that was pressed: the focus moves to its first entry.
+  useEffect(() => {
+    if (rows) list.current?.querySelector<HTMLElement>("button")?.focus();
+  }, [rows]);
   const category = path.length ? path[path.length - 1]!.id : "";
   useEffect(() => {
     setRows(undefined);
@@ -33,7 +38,7 @@ export function EffectBrowser(props: { track: number }) {
       {rows === undefined ? (
         <p class="dim">{t.loading}</p>
       ) : (
-        <ul class="choices" aria-label={label}>
+        <ul class="choices" aria-label={label} ref={list}>
           {rows.map((row) => (
             <li class="choice" key={row.id}>
               {row.placeable && (

@@ -1,6 +1,6 @@
 // Adding a track: the kinds of track first, then the instruments of a kind,
 // each with a play button; recommended ones first and marked so in text.
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 
 import { Dialog } from "../../components/Dialog";
 import { trackTexts as t } from "../../i18n/trackTexts";
@@ -36,6 +36,11 @@ function InstrumentRow(props: { item: Instrument; onAdd: () => void; playable: b
 export function InstrumentChooser() {
   const [kind, setKind] = useState<Instrument | null>(null);
   const [rows, setRows] = useState<Instrument[] | undefined>(undefined);
+  const list = useRef<HTMLUListElement>(null);
+  // The list replaces the button that was pressed: the focus moves to its first entry.
+  useEffect(() => {
+    if (rows) list.current?.querySelector<HTMLElement>("button")?.focus();
+  }, [rows]);
   useEffect(() => {
     setRows(undefined);
     void trackApp.instruments(kind ? kindOf(kind.id) : "0").then(setRows);
@@ -59,7 +64,7 @@ export function InstrumentChooser() {
       {rows === undefined ? (
         <p class="dim">{t.loading}</p>
       ) : (
-        <ul class="choices" aria-label={label}>
+        <ul class="choices" aria-label={label} ref={list}>
           {rows.map((row) =>
             kind ? (
               <InstrumentRow key={row.id} item={row} playable onAdd={() => add(row.id)} />

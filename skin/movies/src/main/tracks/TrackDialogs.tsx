@@ -17,7 +17,7 @@ export function TrackDialogs() {
 
 export function AddTrackButton() {
   return (
-    <button type="button" class="primary" onClick={() => (trackDialog.value = { kind: "add" })}>
+    <button type="button" onClick={() => (trackDialog.value = { kind: "add" })}>
       + {t.addTrack}
     </button>
   );

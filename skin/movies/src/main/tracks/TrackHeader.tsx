@@ -27,7 +27,7 @@ export function TrackHeader(props: { index: number; track: Track }) {
           <span class="track-name">{name}</span>
         </button>
         <span class="track-sub">
-          {extra.tone || track.kind}
+          {extra.tone || (track.kind === "general" ? "" : track.kind)}
           {states.map((s) => (
             <span class="badge" key={s}>{s}</span>
           ))}

@@ -39,7 +39,7 @@ export function TrackLane(props: { index: number; track: Track; parts: number; c
               key={i}
               class="lane-item"
               data-start={item.startMs}
-              style={{ left: `${item.startMs * pxPerMs + dx}px`, width: `${Math.max(24, item.lengthMs * pxPerMs)}px` }}
+              style={{ left: `${item.startMs * pxPerMs + dx}px`, width: `${Math.max(72, item.lengthMs * pxPerMs)}px` }}
               aria-label={t.effectItem(item.name, seconds(item.startMs))}
               onPointerDown={(e) => {
                 (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
@@ -91,8 +91,10 @@ export function TrackLane(props: { index: number; track: Track; parts: number; c
   }
   return (
     <div role="gridcell" class="lane" aria-colspan={parts} style={{ gridColumn: `2 / span ${parts}`, "--track": track.colour }}
-      aria-label={track.kind === "effect" ? t.effectLane(name) : track.kind === "record" ? t.takeLane(name) : t.lyricsFor(name)}
       onKeyDown={(e) => e.stopPropagation()}>
+      <span class="sr-only">
+        {track.kind === "effect" ? t.effectLane(name) : track.kind === "record" ? t.takeLane(name) : ""}
+      </span>
       {content}
       <span class="lane-status" role="status">{status}</span>
     </div>
