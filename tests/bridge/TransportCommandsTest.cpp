@@ -40,7 +40,8 @@ TEST_F(TransportCommandsTest, PlayPausePrevAndStopMoveThePositionAndReportIt) {
   EXPECT_EQ(t_.Request("App_MusicPlay"), "<none>");
   EXPECT_TRUE(t_.core->playing);
   ASSERT_FALSE(t_.Pushed("Flash_SetCurrentPos").empty()) << "play reports where it starts";
-  std::this_thread::sleep_for(400ms);
+  // A loaded machine may pace the no-sound output slower than the wall clock.
+  for (int i = 0; i < 500 && Position() <= 100; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GT(Position(), 100) << "the clock runs while playing";
 
   // A second play while playing does not restart the song.
