@@ -4,7 +4,8 @@
 //
 //   CFlashUIBase <- CFlashUI_Login <- CFlashUI_TransportBar <- CFlashUI_StyleLoad
 //     <- CFlashUI_UserLoadSave <- CFlashUI_BasicInfo <- CFlashUI_Part <- CFlashUI_Track
-//     <- CFlashUI_VolumeMuteSolo <- CFlashUI_Block <- CFlashUI_Option <- CFlashUI_Etc
+//     <- CFlashUI_VolumeMuteSolo <- CFlashUI_Block <- CFlashUI_Option <- CFlashUI_Export
+//     <- CFlashUI_Etc
 //
 // so a name is searched from CFlashUI_Etc down to CFlashUI_Login. Every view
 // (main view, login dialog, message and song popups) owns one CFlashUI_Etc.

@@ -13,7 +13,7 @@ CFlashUI_Etc::CFlashUI_Etc() {
 }
 
 bool CFlashUI_Etc::Dispatch(const CFlashRequest& request) {
-  return commands_.Run(request) || CFlashUI_Option::Dispatch(request);
+  return commands_.Run(request) || CFlashUI_Export::Dispatch(request);
 }
 
 int CFlashUI_Etc::MessageBoxResultFromText(std::string_view text) {

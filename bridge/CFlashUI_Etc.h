@@ -7,14 +7,14 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge/CFlashUI_Option.h"
+#include "bridge/CFlashUI_Export.h"
 #include "bridge/FlashCommandTable.h"
 
-class CFlashUI_Etc : public CFlashUI_Option {
+class CFlashUI_Etc : public CFlashUI_Export {
  public:
   CFlashUI_Etc();
 
-  // This family's commands, then CFlashUI_Option's.
+  // This family's commands, then CFlashUI_Export's.
   bool Dispatch(const CFlashRequest& request) override;
 
   // The message a message view shows (App_GetMessageBoxText / App_GetMessageBoxType);

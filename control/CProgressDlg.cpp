@@ -61,6 +61,12 @@ void CProgressDlg::SetProgress(std::string_view label, int percent) {
   Publish();
 }
 
+void CProgressDlg::SetDetail(std::string detail) {
+  if (detail == detail_) return;
+  detail_ = std::move(detail);
+  Publish();
+}
+
 void CProgressDlg::Publish() {
   if (!open_) return;
   CFlashCall(&view_, "Flash_SetProgressState")
@@ -68,6 +74,7 @@ void CProgressDlg::Publish() {
       .AddString(step_)
       .AddString(progressText_)
       .AddNumber(percent_)
+      .AddString(detail_)
       .Invoke();
 }
 

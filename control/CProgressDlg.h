@@ -37,6 +37,9 @@ class CProgressDlg {
   // `label` is the text before the percentage ("Saving", "Encoding"...);
   // the percentage is clamped to 0..100.
   void SetProgress(std::string_view label, int percent);
+  // A line under the progress (an export's estimated size and time left);
+  // empty hides it.
+  void SetDetail(std::string detail);
   // Closes the dialog, then shows `message` (an OK message) and waits for
   // the user; returns that message's result.
   int End(const settings::MessageKey& message);
@@ -46,6 +49,7 @@ class CProgressDlg {
   Kind kind() const { return kind_; }
   const std::string& step() const { return step_; }
   const std::string& progressText() const { return progressText_; }
+  const std::string& detail() const { return detail_; }
   int percent() const { return percent_; }
   CWebView& view() { return view_; }
 
@@ -73,6 +77,7 @@ class CProgressDlg {
   std::function<void()> onCancel_;
   std::string step_;
   std::string progressText_;
+  std::string detail_;
   int percent_ = 0;
   bool open_ = false;
 };

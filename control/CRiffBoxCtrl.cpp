@@ -28,6 +28,11 @@ namespace {
 
 CRiffBoxCtrl* g_currentControl = nullptr;
 
+// The control's periodic timer: a publication the hosting page asked for
+// starts on its next tick.
+constexpr uint32_t kPendingActionTimerId = 1;
+constexpr uint32_t kPendingActionTimerMs = 500;
+
 void ModuleAnchor() {}
 
 std::string ProgramFolderOf(const ControlSite& site) {
@@ -70,6 +75,7 @@ CRiffBoxCtrl::~CRiffBoxCtrl() {
   // The dialogs first: their views and command objects point at the core.
   openPopup_.reset();
   loading_.reset();
+  exports_.reset();
   reporter_.SetPresenter(nullptr);
   // Requests still waiting for the UI thread are answered before the core
   // they may reach goes.
@@ -125,6 +131,15 @@ bool CRiffBoxCtrl::Create() {
   dialogHost_.engine = access_.get();
   dialogHost_.core = engine_.get();
   presenter_ = std::make_unique<MessageDialogPresenter>(dialogHost_);
+  ControlExports::Wiring exportWiring;
+  exportWiring.core = engine_.get();
+  exportWiring.pusher = &pusher_;
+  exportWiring.moduleFolder = platform::ModuleFolderOf(reinterpret_cast<const void*>(&ModuleAnchor));
+  exportWiring.closeDialogs = [this] {
+    if (windows_.Active() != window_) (void)windows_.PostToActiveWindow(bridge::kMessageBoxResultMessage, bridge::kResultOk, 0);
+  };
+  exports_ = std::make_unique<ControlExports>(dialogHost_, std::move(exportWiring));
+  (void)loop_.SetTimer(window_, kPendingActionTimerId, kPendingActionTimerMs);
 
   flashUI_.SetView(&mainView_);
   flashUI_.SetEngine(access_.get());
@@ -314,11 +329,12 @@ void CRiffBoxCtrl::SetWebSession(const std::string& session, const std::string& 
 
 void CRiffBoxCtrl::SetExportSlot(const std::string& exportSlot, const std::string& /*unused*/) {
   hostLogin_.exportSlot = exportSlot;
-  if (engine_ && exportSlot.starts_with("EXPORT")) engine_->OpenSongDocument(exportSlot);
+  if (exports_) exports_->SetExportSlot(exportSlot);
 }
 
 void CRiffBoxCtrl::LuncherEventID(const std::string& eventSeq, const std::string& /*unused*/) {
   hostLogin_.eventId = eventSeq;
+  if (exports_) exports_->SetEventNumber(eventSeq);
 }
 
 void CRiffBoxCtrl::RiffBoxClose() {
@@ -355,7 +371,11 @@ void CRiffBoxCtrl::PostToHost(uint32_t message, uintptr_t wParam) {
   if (host != 0 && loop_.HasTarget(host)) loop_.Post(host, message, wParam);
 }
 
-intptr_t CRiffBoxCtrl::HandleWindowMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) {
+intptr_t CRiffBoxCtrl::HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t /*lParam*/) {
+  if (message == platform::kTimerMessage && wParam == kPendingActionTimerId) {
+    if (exports_) exports_->OnTimer();
+    return 0;
+  }
   // A dialog result that finds no dialog open (11023 with nothing on top)
   // has nothing to end.
   return 0;
@@ -431,6 +451,14 @@ void CRiffBoxCtrl::CloseSongPopup() {
 int CRiffBoxCtrl::ShowLoginDialog() {
   CLoginDlg dialog(dialogHost_);
   return dialog.DoModal();
+}
+
+bool CRiffBoxCtrl::StartSongExport(int format, bool normalise) {
+  return exports_ && exports_->StartSongExport(format, normalise);
+}
+
+void CRiffBoxCtrl::PublishSongNow() {
+  if (exports_) (void)exports_->PublishNow(exporting::PublishForm::English);
 }
 
 bool CRiffBoxCtrl::IsSongPopupOpen() const { return openPopup_ && openPopup_->IsOpen(); }

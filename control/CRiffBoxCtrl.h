@@ -24,6 +24,7 @@
 #include "bridge/CFlashUI_Etc.h"
 #include "control/ActiveWindowStack.h"
 #include "control/CWebView.h"
+#include "control/ControlExports.h"
 #include "control/ControlProperties.h"
 #include "control/DialogHost.h"
 #include "control/MainViewPusher.h"
@@ -120,6 +121,8 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   void CloseSongPopup() override;
   bool IsSongPopupOpen() const override;
   int ShowLoginDialog() override;
+  bool StartSongExport(int format, bool normalise) override;
+  void PublishSongNow() override;
 
   // song::SongFileHost: the control's side of opening song documents.
   bool AskSaveChanges() override;
@@ -190,6 +193,8 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   std::array<services::ServiceEndpoint, 4> skinServers_{};
   std::string skinSiteCode_;
 
+  // The song export and the publication (after the core, before the dialogs).
+  std::unique_ptr<ControlExports> exports_;
   std::unique_ptr<CLoadingDlg> loading_;
   std::unique_ptr<CMsgDlg> openPopup_;
   // Popups closed while one of their own requests runs (a song picked in the

@@ -31,6 +31,12 @@ class EngineHost {
   // The modal login dialog (title "RiffBox"); its result: 1 after a login,
   // 2 when cancelled or when it cannot be shown.
   virtual int ShowLoginDialog() { return 2; }
+  // The main movie's export of the song to a file the user names; `format`
+  // as the export dialogs number them. False when it cannot start now (an
+  // export running, no song).
+  virtual bool StartSongExport(int /*format*/, bool /*normalise*/) { return false; }
+  // App_UploadStatusPopup: the English form of the publication, at once.
+  virtual void PublishSongNow() {}
 };
 
 }  // namespace engine

@@ -69,7 +69,8 @@ class CExportUISkeleton {
   std::string secondTargetPath;  // the WMA file of format 4
   int format = 0;                // ExportFormat
   bool signal = true;
-  unsigned bitrate = 128;
+  static constexpr unsigned kDefaultBitrate = 128;
+  unsigned bitrate = kDefaultBitrate;
   bool showProgress = true;
   // Bring the mix to the common loudness with the peaks held (on by
   // default); off writes the raw mix as rendered.

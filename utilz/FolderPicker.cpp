@@ -75,6 +75,24 @@ std::optional<std::string> FolderPicker::Pick(std::string_view initialFolder, st
     argv.push_back("--getexistingdirectory");
     if (!initialFolder.empty()) argv.push_back(AsFolderArgument(initialFolder));
   }
+  return RunPicker(argv);
+}
+
+std::optional<std::string> FolderPicker::PickSaveFile(std::string_view initialPath, std::string_view title) const {
+  std::vector<std::string> argv{program_};
+  if (kind_ == Kind::Zenity) {
+    argv.insert(argv.end(), {"--file-selection", "--save", "--confirm-overwrite"});
+    if (!title.empty()) argv.push_back("--title=" + std::string(title));
+    if (!initialPath.empty()) argv.push_back("--filename=" + std::string(initialPath));
+  } else {
+    if (!title.empty()) argv.insert(argv.end(), {"--title", std::string(title)});
+    argv.push_back("--getsavefilename");
+    if (!initialPath.empty()) argv.push_back(AsFolderArgument(initialPath));
+  }
+  return RunPicker(argv);
+}
+
+std::optional<std::string> FolderPicker::RunPicker(const std::vector<std::string>& argv) const {
   const std::optional<platform::ProcessResult> result =
       platform::RunProcess(argv, platform::ProcessOutput::Capture);
   if (!result || result->exitCode != 0) return std::nullopt;  // 1 is the user's cancel

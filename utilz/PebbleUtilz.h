@@ -1,4 +1,4 @@
-// libPebbleUtilzU.so: small general helpers linked by the control. The five
+// libPebbleUtilzU.so: small general helpers linked by the control. The six
 // functions below are the library's only exports, under their C++ (mangled)
 // names. Texts are UTF-8; buffer lengths count chars of the buffer.
 #pragma once
@@ -31,6 +31,13 @@ PEBBLEUTILZ_EXPORT bool SelectFolder(const char* initialFolder, char* outPath, v
 // key, is refused.
 PEBBLEUTILZ_EXPORT bool SelectFolder(const char* profileSection, char* outPath, void* ownerWindow,
                                      const char* title, unsigned int flags, const char* profileKey);
+
+// Lets the user name a file to write with the desktop's save-file chooser,
+// starting at `initialPath` (a folder and a proposed file name); the chooser
+// asks before an existing file is replaced. `outPath` holds kPebbleMaxPath
+// chars; it is cleared first and receives the chosen path. False, with an
+// empty `outPath`, as for SelectFolder.
+PEBBLEUTILZ_EXPORT bool SelectSaveFile(const char* initialPath, char* outPath, void* ownerWindow, const char* title);
 
 // Posts a bug report (name, e-mail, subject, description and, when
 // `dumpFile` is not empty, that file) to the bug-report form, whose address

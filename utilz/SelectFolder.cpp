@@ -56,3 +56,15 @@ bool SelectFolder(const char* profileSection, char* outPath, void* /*ownerWindow
   }
   return true;
 }
+
+bool SelectSaveFile(const char* initialPath, char* outPath, void* /*ownerWindow*/, const char* title) {
+  if (outPath == nullptr || IsTooLong(initialPath)) return false;
+  std::memset(outPath, 0, kPebbleMaxPath);
+  const std::optional<utilz::FolderPicker> picker = utilz::FolderPicker::Find();
+  if (!picker) return false;
+  const std::optional<std::string> picked =
+      picker->PickSaveFile(initialPath != nullptr ? initialPath : "", title != nullptr ? title : "");
+  if (!picked || picked->size() >= static_cast<size_t>(kPebbleMaxPath)) return false;
+  std::memcpy(outPath, picked->c_str(), picked->size() + 1);
+  return outPath[0] != '\0';
+}

@@ -12,6 +12,7 @@ TEST(PebbleUtilzExports, ExactlyTheLibraryFunctionsAreExportedUnderTheirMangledN
       "_Z10CreateGUIDPc",
       "_Z12SelectFolderPKcPcPvS0_j",
       "_Z12SelectFolderPKcPcPvS0_jS0_",
+      "_Z14SelectSaveFilePKcPcPvS0_",
       "_Z19ShowLastErrorMessgePci",
       "_Z13SendBugReportPKcS0_S0_S0_S0_",
   };

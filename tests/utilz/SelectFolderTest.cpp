@@ -157,4 +157,28 @@ TEST_F(SelectFolderTest, ProfileFormRefusesMissingOrOverlongSectionAndMissingKey
   EXPECT_TRUE(SelectFolder(std::string(kPebbleMaxPath, 's').c_str(), out, nullptr, "Pick", 0, "Key"));
 }
 
+TEST_F(SelectFolderTest, SaveFileChooserAsksBeforeReplacingAndGivesThePathBack) {
+  struct Case {
+    const char* picker;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"zenity",
+       {"--file-selection", "--save", "--confirm-overwrite", "--title=Export", "--filename=/home/u/RiffBox/My song.mp3"}},
+      {"kdialog", {"--title", "Export", "--getsavefilename", "/home/u/RiffBox/My song.mp3"}},
+  };
+  for (const Case& c : cases) {
+    std::remove((bin + "/zenity").c_str());
+    std::remove((bin + "/kdialog").c_str());
+    InstallPicker(c.picker);
+    UserPicks("/home/u/out.mp3");
+    ASSERT_TRUE(SelectSaveFile("/home/u/RiffBox/My song.mp3", out, nullptr, "Export")) << c.picker;
+    EXPECT_EQ(std::string(out), "/home/u/out.mp3");
+    EXPECT_EQ(PickerArgs(), c.args) << c.picker;
+    UserPicks("");
+    EXPECT_FALSE(SelectSaveFile("/home/u/RiffBox/My song.mp3", out, nullptr, "Export")) << c.picker;
+    EXPECT_EQ(out[0], '\0');
+  }
+}
+
 }  // namespace

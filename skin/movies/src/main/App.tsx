@@ -4,10 +4,12 @@ import { texts } from "../i18n/texts";
 import { app } from "../protocol/app";
 import { BlockChooser } from "./BlockChooser";
 import { ChordChooser } from "./ChordChooser";
+import { ExportButton, ExportPanel } from "./export/ExportPanel";
 import { Grid } from "./Grid";
 import { PartMenu } from "./PartMenu";
 import { SongHeader } from "./SongHeader";
 import { TransportBar } from "./TransportBar";
+import { parts, tracks } from "../store/song";
 import { open } from "./ui";
 import { AddTrackButton, TrackDialogs } from "./tracks/TrackDialogs";
 
@@ -23,6 +25,7 @@ export function App() {
             <button type="button" onClick={() => void app.clearAllBlocks()}>
               {texts.clearAll}
             </button>
+            <ExportButton disabled={parts.value.length === 0 || tracks.value.length === 0} />
           </>
         }
       />
@@ -33,6 +36,7 @@ export function App() {
       {shown?.kind === "chords" && <ChordChooser part={shown.part} />}
       {shown?.kind === "part" && <PartMenu part={shown.part} />}
       <TrackDialogs />
+      <ExportPanel />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The control's progress dialog (saving to a server slot, exporting): the
-// program pushes Flash_SetProgressState(title, step, progress text, percent)
-// at every change; Cancel asks the program (App_ProgressCancel), which
+// program pushes Flash_SetProgressState(title, step, progress text, percent,
+// detail) at every change (the detail: an export's estimated size and time
+// left); Cancel asks the program (App_ProgressCancel), which
 // decides what a cancel means and closes the dialog itself.
 import { connect, invoke, register } from "../protocol";
 
@@ -15,6 +16,7 @@ face.innerHTML = `
   <div class="progress" role="progressbar" aria-labelledby="progress-title" aria-valuemin="0" aria-valuemax="100" aria-valuenow="0" data-style="standard">
     <div class="progress-fill"></div>
   </div>
+  <p class="dim" id="progress-detail" hidden></p>
   <div class="dialog-buttons"><button type="button" id="progress-cancel">Cancel</button></div>`;
 document.body.append(face);
 
@@ -23,13 +25,16 @@ const step = face.querySelector<HTMLElement>("#progress-step")!;
 const text = face.querySelector<HTMLElement>("#progress-text")!;
 const bar = face.querySelector<HTMLElement>(".progress")!;
 const fill = face.querySelector<HTMLElement>(".progress-fill")!;
+const detail = face.querySelector<HTMLElement>("#progress-detail")!;
 const cancel = face.querySelector<HTMLButtonElement>("#progress-cancel")!;
 
-register("Flash_SetProgressState", (newTitle, newStep, newText, percent) => {
+register("Flash_SetProgressState", (newTitle, newStep, newText, percent, newDetail) => {
   const value = Math.max(0, Math.min(100, Math.trunc(Number(percent)) || 0));
   title.textContent = newTitle || "RiffBox";
   step.textContent = newStep ?? "";
   text.textContent = newText ?? "";
+  detail.textContent = newDetail ?? "";
+  detail.hidden = !newDetail;
   bar.setAttribute("aria-valuenow", String(value));
   fill.style.width = `${value}%`;
   document.body.dataset.progress = String(value);

@@ -4,11 +4,13 @@ import { render } from "preact";
 import { App } from "../main/App";
 import { connection } from "../main/connection";
 import { connect, invoke } from "../protocol";
+import { registerExportPushes } from "../store/export";
 import { registerSongPushes } from "../store/song";
 import { registerTrackPushes } from "../store/tracks";
 
 registerSongPushes();
 registerTrackPushes();
+registerExportPushes();
 const root = document.createElement("div");
 root.id = "app";
 document.body.append(root);
