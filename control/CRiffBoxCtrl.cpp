@@ -302,10 +302,15 @@ void CRiffBoxCtrl::SetLoadRBWFile(const std::string& request) {
 bool CRiffBoxCtrl::UserLoggedIn() const { return !hostLogin_.webSession.empty(); }
 
 bool CRiffBoxCtrl::LauncherLogin(const std::string& sessionData, const std::string& codeData) {
-  (void)sessionData;
-  (void)codeData;
-  lastError_ = "the launcher login is not available in this build";
-  return false;
+  if (!engine_) return false;
+  services::LoginService& logins = engine_->Account().Logins();
+  // The launcher login binds this program's session on the service to the
+  // web login: a program without one starts it first.
+  if (engine_->Account().Session().appSessionId.empty() && !logins.StartAppSession()) {
+    lastError_ = "the service did not start a program session";
+    return false;
+  }
+  return logins.LauncherLogin(sessionData, codeData);
 }
 
 bool CRiffBoxCtrl::ASPLogin(const std::string& userSeq, const std::string& userId, const std::string& userName,
@@ -325,6 +330,7 @@ void CRiffBoxCtrl::SetOption(const std::string& option) {
 
 void CRiffBoxCtrl::SetWebSession(const std::string& session, const std::string& /*unused*/) {
   hostLogin_.webSession = session;
+  if (engine_) engine_->Account().Logins().SetWebSession(session);
 }
 
 void CRiffBoxCtrl::SetExportSlot(const std::string& exportSlot, const std::string& /*unused*/) {

@@ -14,7 +14,6 @@
 #include "export/CExportDlg.h"
 #include "export/ExportMessages.h"
 #include "platform/Folders.h"
-#include "services/ServiceDefaults.h"
 #include "services/ServiceRequest.h"
 #include "services/ServiceSettings.h"
 #include "settings/MessageReporter.h"
@@ -105,8 +104,11 @@ void ControlExports::RunSongExport(int format, bool normalise) {
   // The user's own file holds the song alone (the site's chime marks
   // publications only).
   dialog.signal = false;
+  // The chooser asked before replacing a file; until the export is complete
+  // that file stays as it was (the export writes under a temporary name).
+  const bool existedBefore = platform::FileExists(*path);
   const exporting::ExportEnd end = dialog.DoModal();
-  if (end != exporting::ExportEnd::Done) {
+  if (end != exporting::ExportEnd::Done && !existedBefore) {
     // A stopped export leaves nothing behind, not even a partial file.
     std::error_code ignored;
     std::filesystem::remove(*path, ignored);
@@ -182,14 +184,15 @@ exporting::PublishSession ControlExports::Session() const {
   session.webSessionId = record.webSessionId;
   session.userSeq = record.userSeq;
   session.gatewayPath = services::GatewayPath(context);
-  // The site's pages: the configured web site, else the message server
-  // (the reference service serves both).
+  // The site's pages and the upload: the configured web site and export
+  // server, else the message server (the reference service, wherever the
+  // launcher started it, serves all three).
+  const std::string service =
+      "http://" + context.messageServer.host + ":" + std::to_string(context.messageServer.port);
   const std::string web = startup.webHost.value_or("");
-  const std::string site = !web.empty() ? WithScheme(web)
-                                         : "http://" + context.messageServer.host + ":" +
-                                               std::to_string(context.messageServer.port);
-  session.appGatewayPath = site + "/APP/Gateway.php";
-  session.exportHost = WithScheme(startup.exportHost.value_or(std::string(services::kBuiltInExportHost)));
+  const std::string upload = startup.exportHost.value_or("");
+  session.appGatewayPath = (web.empty() ? service : WithScheme(web)) + "/APP/Gateway.php";
+  session.exportHost = upload.empty() ? service : WithScheme(upload);
   session.eventNumber = eventNumber_.empty() ? "0" : eventNumber_;
   return session;
 }

@@ -72,8 +72,10 @@ class UploadViewTest : public ::testing::Test {
     httplib::Client client("127.0.0.1", port_);
     auto result = client.Get(url.substr(url.find("/open")).c_str());
     ASSERT_TRUE(result);
-    const std::string setCookie = result->get_header_value("Set-Cookie");
-    cookie_ = setCookie.substr(0, setCookie.find(';'));
+    // The session secret travels in the landing address's fragment.
+    const std::string landing = result->get_header_value("Location");
+    session_ = landing.substr(landing.find('=') + 1);
+    ASSERT_FALSE(session_.empty()) << landing;
   }
   void TearDown() override { shell_.Stop(); }
 
@@ -92,7 +94,7 @@ class UploadViewTest : public ::testing::Test {
   std::string LastProgressState(const std::string& viewId) {
     std::string stream;
     AsPage([&](httplib::Client& client) {
-      client.Get(("/view/" + viewId + "/events").c_str(), {{"Cookie", cookie_}}, [&](const char* data, size_t length) {
+      client.Get(("/view/" + viewId + "/events").c_str(), {{control::ViewServer::kSessionHeader, session_}}, [&](const char* data, size_t length) {
         stream.append(data, length);
         return true;
       });
@@ -102,7 +104,7 @@ class UploadViewTest : public ::testing::Test {
   }
   void PressCancel(const std::string& viewId) {
     AsPage([&](httplib::Client& client) {
-      client.Post(("/view/" + viewId + "/invoke").c_str(), {{"Cookie", cookie_}},
+      client.Post(("/view/" + viewId + "/invoke").c_str(), {{control::ViewServer::kSessionHeader, session_}},
                   "<invoke name=\"App_ProgressCancel\" returntype=\"xml\"><arguments></arguments></invoke>",
                   "application/xml");
     });
@@ -120,7 +122,7 @@ class UploadViewTest : public ::testing::Test {
   control::MovieFolderSkin skin_{"/nonexistent"};
   control::DialogHost host_{loop_, shell_, windows_, skin_, nullptr, nullptr, nullptr};
   int port_ = 0;
-  std::string cookie_;
+  std::string session_;
 };
 
 TEST_F(UploadViewTest, ShowsStepTextsAndProgressAndForgetsTheGatesCancelWhenHidden) {

@@ -8,6 +8,8 @@
 //   rbw <request>     LoadRBWFile             -> "rbw set"
 //   session <text>    SetWebSession           -> "session set"
 //   option <text>     SetOption               -> "option set"
+//   launcher <num> <key>  LauncherLogin       -> "launcher ok" | "launcher failed <why>"
+//   export <text>     SetExportSlot           -> "export set"
 //   close             RiffBoxClose            -> "close returned" once it returns
 //   visible 0|1       hides or shows the host window -> "visible <0|1>"
 //   quit              destroys the control and ends (so does the end of input)
@@ -101,6 +103,14 @@ int main(int argc, char** argv) {
     } else if (command == "session") {
       control->SetWebSession(argument, "");
       Say("session set");
+    } else if (command == "launcher") {
+      const size_t space = argument.find(' ');
+      const bool ok = control->LauncherLogin(argument.substr(0, space),
+                                             space == std::string::npos ? std::string() : argument.substr(space + 1));
+      Say(ok ? "launcher ok" : "launcher failed " + control->LastError());
+    } else if (command == "export") {
+      control->SetExportSlot(argument, "");
+      Say("export set");
     } else if (command == "option") {
       control->SetOption(argument);
       Say("option set");

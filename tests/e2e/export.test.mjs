@@ -179,8 +179,10 @@ test("a song exported to MP3 is a 128 kbit/s MP3 of the song's length with its t
   await dialog.getByRole("button", { name: "Close" }).click();
 });
 
-test("a cancelled export leaves no file, not even a partial one", async () => {
+test("a cancelled export leaves no file, not even a partial one, and keeps the file it was to replace", async () => {
   const file = path.join(outFolder, "cancelled.wav");
+  const kept = path.join(outFolder, "kept.wav");
+  await writeFile(kept, "the user's earlier file");
   const before = new Set(await readdir(outFolder));
   const dialog = await exportAs("WAV (uncompressed, largest)", file, { normalise: false });
   const progress = await newFrame("progress");
@@ -191,6 +193,17 @@ test("a cancelled export leaves no file, not even a partial one", async () => {
   const left = (await readdir(outFolder)).filter((f) => !before.has(f));
   assert.deepEqual(left, [], "nothing new in the folder");
   await dialog.getByRole("button", { name: "Close" }).click();
+
+  // Cancelled over an existing file (the chooser asked to replace it): the file stays as it was.
+  const again = await exportAs("WAV (uncompressed, largest)", kept, { normalise: false });
+  const second = await newFrame("progress");
+  await second.waitForSelector("body[data-state=ready]");
+  await second.click("#progress-cancel");
+  assert.equal(await answerMessage(), "사용자가 취소 하였습니다.");
+  await again.getByRole("status").filter({ hasText: "cancelled" }).waitFor();
+  assert.equal(await readFile(kept, "utf8"), "the user's earlier file");
+  assert.deepEqual((await readdir(outFolder)).filter((f) => !before.has(f)), []);
+  await again.getByRole("button", { name: "Close" }).click();
 });
 
 test("a cancelled chooser exports nothing and says so", async () => {

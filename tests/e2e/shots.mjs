@@ -45,6 +45,10 @@ try {
   await main.click("button:text-is('Change chord')");
   await main.waitForSelector("[role=dialog] li.choice");
   await shoot("chords");
+  await page.keyboard.press("Escape");
+  await main.getByRole("button", { name: "Export", exact: true }).click();
+  await main.getByRole("dialog", { name: "Export the song" }).waitFor();
+  await shoot("export");
 } finally {
   await browser.close();
   await host.stop();
