@@ -19,10 +19,10 @@ import {
   repoRoot,
   startControlHost,
   startService,
-  testPackDir,
   viewFrame,
   waitForViewFrame,
 } from "./harness.mjs";
+import { writeShortSong } from "./shortsong.mjs";
 
 const axe = createRequire(path.join(repoRoot, "skin/movies/package.json"))("@axe-core/playwright");
 const AxeBuilder = axe.default ?? axe.AxeBuilder;
@@ -86,8 +86,8 @@ before(async () => {
   // A starting song, opened the way the launcher hands one over.
   host.send("session web-session-1");
   await host.nextLine("session set");
-  const songs = (await readdir(path.join(testPackDir, "rbw"))).filter((f) => f.startsWith("rock"));
-  host.send(`rbw ${path.join(testPackDir, "rbw", songs[0])}`);
+  const song = await writeShortSong(path.join(folder, "short.rbw"));
+  host.send(`rbw ${song}`);
   await host.nextLine("rbw set");
   await main.waitForSelector("[role=grid]", { timeout: 30000 });
 });

@@ -17,9 +17,9 @@ import {
   makeProgramFolder,
   startControlHost,
   startService,
-  testPackDir,
   waitForViewFrame,
 } from "./harness.mjs";
+import { writeShortSong } from "./shortsong.mjs";
 
 const run = promisify(execFile);
 
@@ -113,8 +113,7 @@ test("a saved slot is published and its page plays an MP3 of the song's length",
   const appSession = await gateway({ MODE: "START", SITE: "KOR" });
   assert.match(await gateway({ MODE: "LAUNCHER_LOGIN", WEB_SESSION_ID: webSession, APP_SESSION_ID: appSession,
     USER_NUM: userSeq, USER_KEY: userId }), /^[^|]/);
-  const song = (await readdir(path.join(testPackDir, "rbw"))).find((f) => f.startsWith("rock"));
-  const bytes = await readFile(path.join(testPackDir, "rbw", song));
+  const bytes = await readFile(await writeShortSong(path.join(folder, "short.rbw")));
   assert.equal(await gateway({ MODE: "SAVE_SLOT", APP_SESSION_ID: appSession, SLOT_NUM: "1",
     SLOT_TITLE: "My rock song", SLOT_PLAYTIME: "60" }, bytes), "1");
 
