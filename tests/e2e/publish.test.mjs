@@ -129,7 +129,11 @@ test("a saved slot is published and its page plays an MP3 of the song's length",
   host.send(`session ${webSession}`);
   await host.nextLine("session set");
   host.send(`launcher ${userSeq} ${userId}`);
-  assert.equal(await host.nextLine("launcher ", 30000), "launcher ok");
+  const refused = newFrame(shell, "message", 30000).then(async (frame) => {
+    await frame.waitForSelector("body[data-state=ready]");
+    return `refused: ${await frame.textContent("#dialog-text")}`;
+  });
+  assert.equal(await Promise.race([host.nextLine("launcher ", 30000), refused]), "launcher ok");
   host.send("export EXPORT1");
   await host.nextLine("export set", 30000);
 
