@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kWidth = 440;
-constexpr int kHeight = 200;
+constexpr int kHeight = 250;  // title, progress text, bar, estimate line, buttons
 constexpr int kCorner = 24;
 
 }  // namespace

@@ -23,8 +23,8 @@ class FakeEngine : public bridge::EngineAccess {
 };
 
 // The search order, most derived first.
-const char* const kFamilies[] = {"Etc",       "Option",       "Block",     "VolumeMuteSolo", "Track", "Part",
-                                 "BasicInfo", "UserLoadSave", "StyleLoad", "TransportBar",   "Login"};
+const char* const kFamilies[] = {"Etc",       "Export",    "Option",       "Block", "VolumeMuteSolo", "Track",
+                                 "Part",      "BasicInfo", "UserLoadSave", "StyleLoad", "TransportBar", "Login"};
 
 // A command object with test families: every family knows "App_From<F>" for
 // itself and for every family searched before it, so the family that runs a
@@ -58,6 +58,7 @@ class ProbeUI : public CFlashUI_Etc {
 
   bridge::FlashCommandTable& Table(std::string_view family) {
     if (family == "Etc") return CFlashUI_Etc::commands_;
+    if (family == "Export") return CFlashUI_Export::commands_;
     if (family == "Option") return CFlashUI_Option::commands_;
     if (family == "Block") return CFlashUI_Block::commands_;
     if (family == "VolumeMuteSolo") return CFlashUI_VolumeMuteSolo::commands_;

@@ -161,6 +161,8 @@ test("a song exported to MP3 is a 128 kbit/s MP3 of the song's length with its t
   // While it renders the dialog shows the step, "<label> <n>%" and the estimated size.
   await progress.waitForFunction(() => /\d+%$/.test(document.querySelector("#progress-text")?.textContent ?? ""));
   assert.match(await progress.textContent("#progress-detail"), /^About [\d.]+ (MB|kB)/);
+  assert.ok(await progress.evaluate(() => document.querySelector("#progress-cancel").getBoundingClientRect().bottom <=
+    window.innerHeight), "Cancel is in sight without scrolling");
 
   assert.equal(await answerMessage(), "정상적으로 완료 되었습니다.");
   await dialog.getByRole("status").filter({ hasText: "Saved" }).waitFor();
