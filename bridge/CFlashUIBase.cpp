@@ -1,8 +1,11 @@
 #include "bridge/CFlashUIBase.h"
 
+#include <optional>
 #include <string>
 
+#include "bridge/CFlashUI_Undo.h"
 #include "bridge/FlashTrace.h"
+#include "engine/CEngineMain.h"
 #include "settings/MessageKeys.h"
 #include "settings/MessageReporter.h"
 
@@ -23,6 +26,8 @@ void TraceRefusal(std::string_view reason, std::string_view name) {
 }
 
 }  // namespace
+
+CFlashUIBase::CFlashUIBase() { bridge::AddUndoCommands(undoCommands_, *this); }
 
 void CFlashUIBase::OnFlashCall(std::string_view requestText) {
   std::unique_lock<std::recursive_mutex> guard(lock_);
@@ -55,10 +60,14 @@ void CFlashUIBase::OnFlashCall(std::string_view requestText) {
       break;
   }
 
+  // Whatever the command changes in the song becomes one undo step.
+  std::optional<engine::SongUndo::EditScope> edit;
+  if (core_ != nullptr && engine::SongUndo::MayEdit(request.name)) edit.emplace(core_->Edits(), request.name, request.args);
   (void)Dispatch(request);
 }
 
 bool CFlashUIBase::Dispatch(const CFlashRequest& request) {
+  if (undoCommands_.Run(request)) return true;
   if (bridge::IsTraceOn()) {
     const bool namesPush = request.name.find("Flash_") != std::string::npos;
     bridge::TraceLine(0, "----------주의!! " + request.name + " 함수는 존제하지 않습니다.",

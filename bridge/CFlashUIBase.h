@@ -19,6 +19,7 @@
 #include "bridge/CFlashObjectSkeleton.h"
 #include "bridge/CFlashRequest.h"
 #include "bridge/EngineAccess.h"
+#include "bridge/FlashCommandTable.h"
 #include "bridge/RequestGate.h"
 
 namespace settings {
@@ -30,7 +31,7 @@ class CEngineMain;
 
 class CFlashUIBase {
  public:
-  CFlashUIBase() = default;
+  CFlashUIBase();
   virtual ~CFlashUIBase() = default;
   // Handlers capture `this`: the object stays where it was built.
   CFlashUIBase(const CFlashUIBase&) = delete;
@@ -60,7 +61,8 @@ class CFlashUIBase {
   void OnFlashCall(std::string_view requestText);
 
   // True when a family recognised and ran the command. Reached here only by
-  // names no family knows.
+  // names no family knows: the undo commands (CFlashUI_Undo) are served
+  // here, every other name is traced as unknown.
   virtual bool Dispatch(const CFlashRequest& request);
 
  protected:
@@ -70,6 +72,7 @@ class CFlashUIBase {
 
  private:
   std::recursive_mutex lock_;
+  bridge::FlashCommandTable undoCommands_;
   CFlashObjectSkeleton* view_ = nullptr;
   bridge::EngineAccess* engine_ = nullptr;
   engine::CEngineMain* core_ = nullptr;

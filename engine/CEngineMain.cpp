@@ -511,6 +511,8 @@ void CEngineMain::Shutdown() {
   if (preview_) preview_->Stop();
   account_->StopSocketLink();
   sync_.Join();
+  // Takes kept only for undo go with the history.
+  edits_.Close();
   // A new updater waiting beside the control takes the old one's place.
   services::SwapUpdater(Settings().ModuleFolder());
 }

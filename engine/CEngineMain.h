@@ -39,6 +39,7 @@
 #include "engine/PlaybackScheduler.h"
 #include "engine/PlaybackTransport.h"
 #include "engine/SongRecorder.h"
+#include "engine/SongUndo.h"
 #include "engine/SystemCpuLoad.h"
 #include "engine/TrackPlayers.h"
 #include "platform/EventLoop.h"
@@ -182,6 +183,8 @@ class CEngineMain : private content::ItemSoundSink {
   // is still gone, the song goes on without sound.
   void ReopenLostDevice();
   CStatic_Track& Timeline() { return timeline_; }
+  // Undo and redo of song edits; the bridge runs every command in its scope.
+  SongUndo& Edits() { return edits_; }
   // Resolution of song items to sound packages, queueing their downloads;
   // null without a content database.
   content::ContentItemResolver* Resolver() { return resolver_.get(); }
@@ -255,6 +258,7 @@ class CEngineMain : private content::ItemSoundSink {
   std::unique_ptr<content::ContentCatalogs> catalogs_;
   std::unique_ptr<content::ContentItemResolver> resolver_;
   CStatic_Track timeline_{*this};
+  SongUndo edits_{*this};
   std::unique_ptr<EngineSongLoader> songLoader_;
   std::unique_ptr<StartingSongs> starting_;
   std::unique_ptr<EngineSongOpener> songOpener_;

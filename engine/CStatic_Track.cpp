@@ -294,10 +294,10 @@ void CStatic_Track::DeleteTakes(CData_Track& track) {
   for (auto& take : removed) {
     // Only a file inside the record folder is ours to delete; a song file
     // must not be able to name any other path.
+    // The file stays while an undo may bring the take back.
     const std::filesystem::path name = std::filesystem::path(take->soundPath).filename();
     take.reset();  // frees the sound first
-    std::error_code ignored;
-    if (!name.empty()) std::filesystem::remove(recordFolder / name, ignored);
+    if (!name.empty()) engine_.Edits().DeferRemoval((recordFolder / name).string());
   }
 }
 

@@ -192,6 +192,7 @@ void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
   engine_.Timeline().ShowAllCells();
   engine_.Pusher().Push("Flash_DataLoadEnd", {});
   engine_.RefreshEmergencySnapshot();
+  engine_.Edits().SongLoaded();
 }
 
 }  // namespace engine

@@ -19,9 +19,16 @@ song::SongLoadStatus EngineSongLoader::LoadSongText(std::string_view data, song:
   return loader_.LoadSongText(builder_.Engine().Song(), data, form, check);
 }
 
-void EngineSongLoader::View::OpenLoadingDialog() { engine_.Host().OpenLoadingDialog(); }
-void EngineSongLoader::View::SetLoadingProgress(int percent) { engine_.Host().SetLoadingProgress(percent); }
-void EngineSongLoader::View::CloseLoadingDialog() { engine_.Host().CloseLoadingDialog(); }
+// An undo puts the song back without the loading dialog: it is one keystroke.
+void EngineSongLoader::View::OpenLoadingDialog() {
+  if (!engine_.Edits().Restoring()) engine_.Host().OpenLoadingDialog();
+}
+void EngineSongLoader::View::SetLoadingProgress(int percent) {
+  if (!engine_.Edits().Restoring()) engine_.Host().SetLoadingProgress(percent);
+}
+void EngineSongLoader::View::CloseLoadingDialog() {
+  if (!engine_.Edits().Restoring()) engine_.Host().CloseLoadingDialog();
+}
 void EngineSongLoader::View::ShowTitle(const std::string& title) { engine_.Pusher().Push("Flash_SetTitleText", {title}); }
 void EngineSongLoader::View::ShowMasterVolume(int volume) {
   engine_.Pusher().Push("Flash_SetMasterVolume", {volume});
