@@ -10,6 +10,7 @@
 #include "content/ContentFixture.h"
 #include "control/CMsgDlg.h"
 #include "control/CWebView.h"
+#include "engine/BlockPlayback.h"
 #include "engine/CEngineMain.h"
 #include "server/RiffBoxService.h"
 #include "settings/MessageCatalog.h"
@@ -200,8 +201,14 @@ std::string SongCoreHost::Describe() const {
   }
   std::string codes;
   for (const auto& part : song.parts) codes += (codes.empty() ? "" : ",") + part->codeId;
+  // Blocks on the grid whose sound is loaded into the players.
+  int ready = 0;
+  for (const auto& track : song.tracks)
+    for (const auto& item : track->Items())
+      if (const engine::BlockPlayback* block = engine::BlockPlayback::Of(*item); block != nullptr && block->IsReady())
+        ++ready;
   return "parts=" + std::to_string(song.parts.size()) + " codes=" + codes + " blocks=" + blocks +
-         " title=" + song.header.title;
+         " ready=" + std::to_string(ready) + " title=" + song.header.title;
 }
 
 std::string SongCoreHost::DescribeTracks() const {

@@ -12,6 +12,7 @@ import { TransportBar } from "./TransportBar";
 import { parts, tracks } from "../store/song";
 import { open } from "./ui";
 import { AddTrackButton, TrackDialogs } from "./tracks/TrackDialogs";
+import { UndoButtons } from "./undo/UndoButtons";
 
 export function App() {
   const shown = open.value;
@@ -22,6 +23,7 @@ export function App() {
           <>
             <TransportBar />
             <AddTrackButton />
+            <UndoButtons />
             <button type="button" onClick={() => void app.clearAllBlocks()}>
               {texts.clearAll}
             </button>

@@ -7,10 +7,12 @@ import { connect, invoke } from "../protocol";
 import { registerExportPushes } from "../store/export";
 import { registerSongPushes } from "../store/song";
 import { registerTrackPushes } from "../store/tracks";
+import { registerUndoPushes } from "../store/undo";
 
 registerSongPushes();
 registerTrackPushes();
 registerExportPushes();
+registerUndoPushes();
 const root = document.createElement("div");
 root.id = "app";
 document.body.append(root);

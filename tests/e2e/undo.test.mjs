@@ -1,0 +1,119 @@
+// Undo and redo in Chromium against the control-side test program with a
+// real core: a part deleted by mistake comes back with Ctrl+Z, on the grid
+// and in the core's song with its blocks loaded for playback; redo takes it
+// away again, and the buttons name the step they would take.
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { launchBrowser, repoRoot, startHost, waitForViewFrame } from "./harness.mjs";
+
+const axe = createRequire(path.join(repoRoot, "skin/movies/package.json"))("@axe-core/playwright");
+const AxeBuilder = axe.default ?? axe.AxeBuilder;
+
+let host;
+let browser;
+let page;
+let main;
+
+before(async () => {
+  host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
+  browser = await launchBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(host.url);
+  main = await waitForViewFrame(page, "main");
+  await main.waitForSelector("#state:text('Connected')");
+});
+
+after(async () => {
+  await browser?.close();
+  const code = await host?.stop();
+  assert.equal(code, 0, "the test program ends cleanly");
+});
+
+async function song() {
+  host.send("song");
+  return (await host.nextLine("song ")).slice(5);
+}
+
+// Waits until the core's song matches `pattern`; its last description.
+async function songMatching(pattern, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let last = "";
+  while (Date.now() < end) {
+    last = await song();
+    if (pattern.test(last)) return last;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  assert.fail(`the song never matched ${pattern}: ${last}`);
+}
+
+const undoBar = () => main.locator("[role=group][aria-label='Undo history']");
+const partHeaders = () => main.locator("[role=columnheader].part-head");
+const partCount = (n) => main.waitForFunction((count) => document.querySelectorAll(".part-head").length === count, n);
+// Blocks on the grid, and how many of them the players have loaded.
+const blocksOn = (description) =>
+  description.match(/blocks=(\S*)/)[1].split(/[;,]/).filter((id) => id !== "" && id !== "0").length;
+const loaded = (description) => Number(description.match(/ready=(\d+)/)[1]);
+
+test("a deleted part comes back with Ctrl+Z and goes again with Ctrl+Shift+Z", async () => {
+  assert.equal(await undoBar().locator("button").first().isDisabled(), true, "nothing to undo before a song");
+  host.send("popup-new");
+  assert.equal(await host.nextLine("popup "), "popup opened");
+  const popup = await waitForViewFrame(page, "popup");
+  await popup.locator(".choice button.primary").first().click();
+  await page.waitForSelector("body[data-dialogs='0']");
+  await main.waitForSelector("[role=grid]");
+  const parts = await partHeaders().count();
+  assert.ok(parts >= 3, "the starting song has parts to delete");
+  const original = await songMatching(/ready=[1-9]/);
+  assert.equal(loaded(original), blocksOn(original), "the song's blocks are loaded");
+  assert.equal(await undoBar().locator("button[aria-label='Undo']").isDisabled(), true, "a new song has no history");
+
+  await partHeaders().nth(2).click();
+  await main.click("button:text-is('Delete')");
+  const message = await waitForViewFrame(page, "message");
+  await message.waitForSelector("body[data-state=ready]");
+  await message.click("button:text-is('Yes')");
+  await page.waitForSelector("body[data-dialogs='0']");
+  await partCount(parts - 1);
+  await undoBar().locator("button[aria-label='Undo: delete part 3']").waitFor();
+
+  await main.locator("h1").click();
+  await page.keyboard.press("Control+z");
+  await partCount(parts);
+  const restored = await songMatching(new RegExp(`^parts=${parts} `));
+  assert.equal(restored.replace(/ ready=\d+/, ""), original.replace(/ ready=\d+/, ""), "the song is as before");
+  const playable = await songMatching(/ready=\d+/, 1);
+  const settled = loaded(playable) === blocksOn(playable) ? playable
+    : await songMatching(new RegExp(` ready=${blocksOn(playable)} `));
+  assert.equal(loaded(settled), blocksOn(original), "every block of the part is back in the sound");
+  await undoBar().locator("button[aria-label='Redo: delete part 3']").waitFor();
+  assert.equal(await undoBar().locator("button[aria-label='Undo']").isDisabled(), true);
+
+  await page.keyboard.press("Control+Shift+z");
+  await partCount(parts - 1);
+  await songMatching(new RegExp(`^parts=${parts - 1} `));
+  await page.keyboard.press("Control+y");  // nothing left to redo
+  await page.keyboard.press("Control+z");
+  await partCount(parts);
+});
+
+test("Ctrl+Z in a text field stays the field's own", async () => {
+  await partHeaders().nth(0).click();
+  const field = main.locator("form.rename input");
+  await field.fill("Intro");
+  const before = await song();
+  await field.press("Control+z");
+  await page.waitForTimeout(300);
+  assert.equal(await song(), before, "the song did not change");
+  assert.equal(await partHeaders().count() > 0, true);
+  await page.keyboard.press("Escape");
+});
+
+test("the undo buttons pass axe", async () => {
+  const results = await new AxeBuilder({ page }).analyze();
+  const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+  assert.deepEqual(serious.map((v) => v.id), []);
+});
