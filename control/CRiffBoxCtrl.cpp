@@ -126,6 +126,7 @@ bool CRiffBoxCtrl::Create() {
   options.serviceErrors = &serviceErrors_;
   options.site.siteCode = "QLN";
   options.fileHost = this;
+  options.recoveryFolder = engine::RecoveryFiles::DefaultFolder();
   engine_ = std::make_unique<engine::CEngineMain>(std::move(options));
   access_ = std::make_unique<CoreAccess>(*engine_);
   dialogHost_.engine = access_.get();

@@ -354,7 +354,14 @@ song::SongLoadStatus CEngineMain::LoadSongText(std::string_view data, song::Song
 
 void CEngineMain::OpenSongDocument(std::string name) { SongOpener().Open(std::move(name)); }
 
-void CEngineMain::MainMovieReady() { SongOpener().MainMovieReady(); }
+void CEngineMain::MainMovieReady() {
+  // After a session that ended with unsaved changes the autosaved song is
+  // offered first; restored, it takes the place of the held request.
+  if (autosave_.OfferRestore())
+    SongOpener().MarkReady();
+  else
+    SongOpener().MainMovieReady();
+}
 
 void CEngineMain::QueueDownload(CData_Song& item) {
   if (BlockPlayback* block = BlockPlayback::Of(item)) players_.QueueDownload(*block);
@@ -389,6 +396,7 @@ intptr_t CEngineMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t
       if (wParam == kCpuUsageTimerId) {
         HandleCpuTimer();
         RefreshEmergencySnapshot();
+        autosave_.Tick();
       }
       if (wParam == kPositionTimerId) transport_.ReportPosition();
       return 0;
@@ -511,7 +519,9 @@ void CEngineMain::Shutdown() {
   if (preview_) preview_->Stop();
   account_->StopSocketLink();
   sync_.Join();
-  // Takes kept only for undo go with the history.
+  // An unsaved song is autosaved once more; takes kept only for undo go
+  // with the history.
+  autosave_.Close();
   edits_.Close();
   // A new updater waiting beside the control takes the old one's place.
   services::SwapUpdater(Settings().ModuleFolder());

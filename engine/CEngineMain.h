@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "engine/LatencyCalibrator.h"
 #include "engine/PlaybackScheduler.h"
 #include "engine/PlaybackTransport.h"
+#include "engine/SongAutosave.h"
 #include "engine/SongRecorder.h"
 #include "engine/SongUndo.h"
 #include "engine/SystemCpuLoad.h"
@@ -96,6 +98,10 @@ struct EngineOptions {
   bool raiseProcessPriority = true;
   // The registry stand-in (PopupDate); empty: the user's own.
   std::string registryPath;
+  // Where autosaved songs go for recovery after a crash (the control gives
+  // RecoveryFiles::DefaultFolder()); empty: no autosave.
+  std::string recoveryFolder;
+  std::chrono::milliseconds autosaveInterval{60000};
 };
 
 class CEngineMain : private content::ItemSoundSink {
@@ -185,6 +191,7 @@ class CEngineMain : private content::ItemSoundSink {
   CStatic_Track& Timeline() { return timeline_; }
   // Undo and redo of song edits; the bridge runs every command in its scope.
   SongUndo& Edits() { return edits_; }
+  SongAutosave& Autosave() { return autosave_; }
   // Resolution of song items to sound packages, queueing their downloads;
   // null without a content database.
   content::ContentItemResolver* Resolver() { return resolver_.get(); }
@@ -259,6 +266,7 @@ class CEngineMain : private content::ItemSoundSink {
   std::unique_ptr<content::ContentItemResolver> resolver_;
   CStatic_Track timeline_{*this};
   SongUndo edits_{*this};
+  SongAutosave autosave_{*this, options_.recoveryFolder, options_.autosaveInterval};
   std::unique_ptr<EngineSongLoader> songLoader_;
   std::unique_ptr<StartingSongs> starting_;
   std::unique_ptr<EngineSongOpener> songOpener_;

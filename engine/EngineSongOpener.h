@@ -30,6 +30,9 @@ class EngineSongOpener {
   void Open(std::string name);
   // The main movie is ready: the held name (none: a new song) is served.
   void MainMovieReady();
+  // Ready with a song already in place (a restored autosave): nothing held
+  // is served.
+  void MarkReady() { ready_ = true; }
   bool IsMainMovieReady() const { return ready_; }
 
  private:

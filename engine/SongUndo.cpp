@@ -17,16 +17,14 @@ constexpr std::array<std::string_view, 6> kContinuousCommands = {
     "App_SetTrackVariationVolume", "App_SetMasterVolume", "App_SetMainMasterVolume",
     "App_MoveEffectItem",          "App_SetTitleText",    "App_SetTrackNewName"};
 
-// The reader wants an owner; a song made before any login has none, and the
-// reader does not take the owner from the text anyway.
-std::string WithOwner(std::string text) {
+}  // namespace
+
+std::string SongUndo::ReadableText(std::string text) {
   static constexpr std::string_view kNoOwner = "\r\nuserid=\r\n";
   if (const size_t at = text.find(kNoOwner); at != std::string::npos)
     text.replace(at, kNoOwner.size(), "\r\nuserid=-\r\n");
   return text;
 }
-
-}  // namespace
 
 bool SongUndo::MayEdit(std::string_view command) {
   return std::none_of(kReadOnlyPrefixes.begin(), kReadOnlyPrefixes.end(),
@@ -95,7 +93,7 @@ bool SongUndo::Restore(std::shared_ptr<const std::string> text) {
   if (wasPlaying) engine_.Transport().Pause();
 
   restoring_ = true;
-  const song::SongLoadStatus status = engine_.LoadSongText(WithOwner(*text), song::SongDataForm::Text);
+  const song::SongLoadStatus status = engine_.LoadSongText(ReadableText(*text), song::SongDataForm::Text);
   restoring_ = false;
   ++generation_;
   if (status != song::SongLoadStatus::Loaded) {

@@ -70,6 +70,10 @@ class SongUndo {
 
   // The song as text, the form the history holds.
   std::string SongText() const;
+  // A text of SongText() as the song reader takes it back: the reader wants
+  // an owner, which a song has only once saved by a logged-in user (the
+  // reader does not take the owner from the text anyway).
+  static std::string ReadableText(std::string text);
   // Tells the views what undo and redo would do now.
   void PushState();
   EditHistory& History() { return history_; }

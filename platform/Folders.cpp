@@ -87,6 +87,8 @@ std::string ConfigFolder() { return WithoutTrailingSlash(EnvOr("XDG_CONFIG_HOME"
 
 std::string CacheFolder() { return WithoutTrailingSlash(EnvOr("XDG_CACHE_HOME", HomeFolder() + "/.cache")); }
 
+std::string StateFolder() { return WithoutTrailingSlash(EnvOr("XDG_STATE_HOME", HomeFolder() + "/.local/state")); }
+
 std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);

@@ -1,5 +1,5 @@
 // Where things live on this machine: the folder of a loaded module, the
-// program's folder, and the user's temp, documents, config and cache folders
+// program's folder, and the user's temp, documents, config, cache and state folders
 // (XDG base directories). Paths use '/'; folder results carry no trailing '/'.
 #pragma once
 
@@ -23,6 +23,8 @@ std::string DocumentsFolder();
 std::string ConfigFolder();
 // $XDG_CACHE_HOME, else $HOME/.cache.
 std::string CacheFolder();
+// $XDG_STATE_HOME, else $HOME/.local/state.
+std::string StateFolder();
 
 // a + "/" + b without doubling the separator.
 std::string JoinPath(std::string_view a, std::string_view b);

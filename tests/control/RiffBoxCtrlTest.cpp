@@ -44,6 +44,8 @@ class RiffBoxCtrlTest : public ::testing::Test {
     for (const char* popup : {"popup_new.html", "popup_load.html", "popup_save.html"})
       fs::copy_file(program / "QLN/message.html", program / "QLN" / popup, fs::copy_options::overwrite_existing);
     ::setenv("XDG_DOCUMENTS_DIR", (program / "documents").c_str(), 1);
+    // Autosaved songs stay in the test's folder.
+    ::setenv("XDG_STATE_HOME", (program / "state").c_str(), 1);
     control::ControlSite site;
     site.loop = &loop_;
     site.programFolder = program.string();

@@ -201,14 +201,13 @@ std::string SongCoreHost::Describe() const {
   }
   std::string codes;
   for (const auto& part : song.parts) codes += (codes.empty() ? "" : ",") + part->codeId;
-  // Blocks on the grid whose sound is loaded into the players.
-  int ready = 0;
+  // Blocks on the grid handed to the players with a sound to play.
+  int playable = 0;
   for (const auto& track : song.tracks)
     for (const auto& item : track->Items())
-      if (const engine::BlockPlayback* block = engine::BlockPlayback::Of(*item); block != nullptr && block->IsReady())
-        ++ready;
+      if (engine::BlockPlayback::Of(*item) != nullptr && !item->soundPath.empty()) ++playable;
   return "parts=" + std::to_string(song.parts.size()) + " codes=" + codes + " blocks=" + blocks +
-         " ready=" + std::to_string(ready) + " title=" + song.header.title;
+         " playable=" + std::to_string(playable) + " title=" + song.header.title;
 }
 
 std::string SongCoreHost::DescribeTracks() const {

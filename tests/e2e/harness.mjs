@@ -201,7 +201,12 @@ export async function startControlHost({ programFolder, classId, env = {} }) {
   const program = path.join(buildDir, "bin/control_test_host");
   const args = [path.join(buildDir, "bin/libRiffBoxCtrl.so"), programFolder];
   if (classId) args.push(classId);
-  const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, ...env } });
+  // Autosaved songs stay in the test's folder, never in the user's.
+  const stateHome = path.join(programFolder, "state");
+  const child = spawn(program, args, {
+    stdio: ["pipe", "pipe", "inherit"],
+    env: { ...process.env, XDG_STATE_HOME: stateHome, ...env },
+  });
   const { nextLine, takeLines } = lineReader(child.stdout);
   const exited = new Promise((resolve) => child.on("exit", resolve));
   const first = await Promise.race([nextLine("url "), nextLine("create failed"), exited.then((code) => `exit ${code}`)]);

@@ -52,10 +52,10 @@ async function songMatching(pattern, timeoutMs = 20000) {
 const undoBar = () => main.locator("[role=group][aria-label='Undo history']");
 const partHeaders = () => main.locator("[role=columnheader].part-head");
 const partCount = (n) => main.waitForFunction((count) => document.querySelectorAll(".part-head").length === count, n);
-// Blocks on the grid, and how many of them the players have loaded.
+// Blocks on the grid, and how many of them the players hold with a sound.
 const blocksOn = (description) =>
   description.match(/blocks=(\S*)/)[1].split(/[;,]/).filter((id) => id !== "" && id !== "0").length;
-const loaded = (description) => Number(description.match(/ready=(\d+)/)[1]);
+const playable = (description) => Number(description.match(/playable=(\d+)/)[1]);
 
 test("a deleted part comes back with Ctrl+Z and goes again with Ctrl+Shift+Z", async () => {
   assert.equal(await undoBar().locator("button").first().isDisabled(), true, "nothing to undo before a song");
@@ -67,8 +67,8 @@ test("a deleted part comes back with Ctrl+Z and goes again with Ctrl+Shift+Z", a
   await main.waitForSelector("[role=grid]");
   const parts = await partHeaders().count();
   assert.ok(parts >= 3, "the starting song has parts to delete");
-  const original = await songMatching(/ready=[1-9]/);
-  assert.equal(loaded(original), blocksOn(original), "the song's blocks are loaded");
+  const original = await song();
+  assert.ok(playable(original) > 0, "the song's blocks are with the players");
   assert.equal(await undoBar().locator("button[aria-label='Undo']").isDisabled(), true, "a new song has no history");
 
   await partHeaders().nth(2).click();
@@ -84,11 +84,8 @@ test("a deleted part comes back with Ctrl+Z and goes again with Ctrl+Shift+Z", a
   await page.keyboard.press("Control+z");
   await partCount(parts);
   const restored = await songMatching(new RegExp(`^parts=${parts} `));
-  assert.equal(restored.replace(/ ready=\d+/, ""), original.replace(/ ready=\d+/, ""), "the song is as before");
-  const playable = await songMatching(/ready=\d+/, 1);
-  const settled = loaded(playable) === blocksOn(playable) ? playable
-    : await songMatching(new RegExp(` ready=${blocksOn(playable)} `));
-  assert.equal(loaded(settled), blocksOn(original), "every block of the part is back in the sound");
+  assert.equal(restored, original, "the song is as before, every block back with the players");
+  assert.ok(playable(restored) >= blocksOn(original));
   await undoBar().locator("button[aria-label='Redo: delete part 3']").waitFor();
   assert.equal(await undoBar().locator("button[aria-label='Undo']").isDisabled(), true);
 
