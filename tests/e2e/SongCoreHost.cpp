@@ -68,8 +68,6 @@ std::unique_ptr<settings::SettingsStore> MakeStore(const std::string& root) {
       << "[GENERAL]\r\nlanguage=1\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nEffectTrackSnap=4\r\n";
   std::filesystem::copy_file(RIFFBOX_SOURCE_DIR "/settings/data/eng_ini/msg.ini", folders.module + "/eng_ini/msg.ini",
                              std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::copy_file(RIFFBOX_SOURCE_DIR "/settings/data/ShortCutList.xml", folders.module + "/ShortCutList.xml",
-                             std::filesystem::copy_options::overwrite_existing);
   return std::make_unique<settings::SettingsStore>(folders);
 }
 
@@ -231,15 +229,4 @@ std::string SongCoreHost::SongText() const {
     joined += c == '\n' ? '|' : c;
   }
   return joined;
-}
-
-std::string SongCoreHost::DescribeMixer() const {
-  engine::CEngineMain& core = *parts_->core;
-  const auto& header = core.Song().header;
-  return "volume=" + std::to_string(core.SongMasterVolume()) + " user=" + std::to_string(core.UserMasterVolume()) +
-         " preset=" + header.masterDspId + " fade=" + std::to_string(header.FadeOutBars()) +
-         " position=" + std::to_string(core.Sync().SongPosition()) + " language=" +
-         std::to_string(core.Settings().LanguageIndex()) + " preview=" + std::to_string(core.PrePlayVolume()) +
-         " offset=" + std::to_string(core.RecordingOffset()) + " genre=" + header.style.styleId +
-         " title=" + header.title;
 }

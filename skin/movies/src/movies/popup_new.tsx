@@ -2,7 +2,6 @@
 import { render } from "preact";
 
 import { NewSong } from "../popups/NewSong";
-import { startLanguage } from "../i18n/language";
 import { connect } from "../protocol";
 
 document.body.classList.add("dialog");
@@ -12,4 +11,3 @@ root.style.height = "100%";
 document.body.append(root);
 render(<NewSong />, root);
 connect();
-startLanguage();
