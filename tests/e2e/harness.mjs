@@ -229,3 +229,25 @@ export async function startControlHost({ programFolder, classId, env = {} }) {
   await nextLine("ready");
   return result;
 }
+
+// axe-core's Playwright builder, from the movies' packages.
+const axeModule = requireFromMovies("@axe-core/playwright");
+export const AxeBuilder = axeModule.default ?? axeModule.AxeBuilder;
+
+// The test program with a real song core, Chromium on its shell page, and
+// the main view connected. stop() ends both and returns the program's exit code.
+export async function openSongCore() {
+  const host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
+  const browser = await launchBrowser();
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(host.url);
+  const main = await waitForViewFrame(page, "main");
+  await main.waitForSelector("#state:text('Connected')");
+  return {
+    host, browser, page, main,
+    async stop() {
+      await browser.close();
+      return host.stop();
+    },
+  };
+}

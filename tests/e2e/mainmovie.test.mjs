@@ -3,33 +3,23 @@
 // starts a song from the popup, then works on its parts and cells with the
 // mouse and with the keyboard alone.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { launchBrowser, repoRoot, startHost, waitForViewFrame } from "./harness.mjs";
+import { AxeBuilder, openSongCore, waitForViewFrame } from "./harness.mjs";
 
-const axe = createRequire(path.join(repoRoot, "skin/movies/package.json"))("@axe-core/playwright");
-const AxeBuilder = axe.default ?? axe.AxeBuilder;
-
+let session;
 let host;
 let browser;
 let page;
 let main;
 
 before(async () => {
-  host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
-  browser = await launchBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(host.url);
-  main = await waitForViewFrame(page, "main");
-  await main.waitForSelector("#state:text('Connected')");
+  session = await openSongCore();
+  ({ host, browser, page, main } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  const code = await host?.stop();
-  assert.equal(code, 0, "the test program ends cleanly");
+  assert.equal(await session?.stop(), 0, "the test program ends cleanly");
 });
 
 // The core's own view of the song.

@@ -3,33 +3,23 @@
 // and in the core's song with its blocks loaded for playback; redo takes it
 // away again, and the buttons name the step they would take.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { launchBrowser, repoRoot, startHost, waitForViewFrame } from "./harness.mjs";
+import { AxeBuilder, openSongCore, waitForViewFrame } from "./harness.mjs";
 
-const axe = createRequire(path.join(repoRoot, "skin/movies/package.json"))("@axe-core/playwright");
-const AxeBuilder = axe.default ?? axe.AxeBuilder;
-
+let session;
 let host;
 let browser;
 let page;
 let main;
 
 before(async () => {
-  host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
-  browser = await launchBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(host.url);
-  main = await waitForViewFrame(page, "main");
-  await main.waitForSelector("#state:text('Connected')");
+  session = await openSongCore();
+  ({ host, browser, page, main } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  const code = await host?.stop();
-  assert.equal(code, 0, "the test program ends cleanly");
+  assert.equal(await session?.stop(), 0, "the test program ends cleanly");
 });
 
 async function song() {
