@@ -157,4 +157,15 @@ else
   fi
 fi
 
-"$HERE/RiffBoxUI" "$@"
+# The program runs as a child the launcher waits for, so a terminate request
+# to the launcher (Ctrl-C, a session ending, `kill`) reaches it: it closes as
+# when its window is closed, and its exit code is the launcher's. Forwarded
+# as TERM: a shell without job control starts children with SIGINT ignored.
+ui_pid=""
+forward_quit() { [ -n "$ui_pid" ] && kill -TERM "$ui_pid" 2>/dev/null; }
+trap forward_quit INT TERM
+"$HERE/RiffBoxUI" "$@" &
+ui_pid=$!
+# A trapped signal interrupts wait; wait again until the program has ended.
+while kill -0 "$ui_pid" 2>/dev/null; do wait "$ui_pid"; done
+wait "$ui_pid"

@@ -1,11 +1,13 @@
 // A new user's first minutes, end to end: the `riffbox` launcher on a fresh
 // home folder builds the content pack, starts the reference service and the
 // program; the program's page in Chromium offers the new-song popup, a genre
-// makes a song, play moves the clock and stop brings it back. Nothing here is
+// makes a song, play moves the clock and stop brings it back; a terminate
+// request to the launcher quits, and nothing is left running. Nothing here is
 // stood in for: launcher, service, program, control and movies are the built
 // ones.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import net from "node:net";
 import { appendFile, chmod, copyFile, link, mkdir, mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
@@ -89,6 +91,22 @@ function startProgram() {
   return {
     address,
     errors: () => errors,
+    // What a user of --no-window does to quit: a terminate request to the
+    // launcher (Ctrl-C, `kill`). The exit code, or "timeout".
+    async quit(timeoutMs) {
+      process.kill(child.pid, "SIGTERM");
+      const timer = new Promise((resolve) => setTimeout(() => resolve("timeout"), timeoutMs));
+      return Promise.race([exited, timer]);
+    },
+    // Whether anything the launcher started is still running.
+    leftovers() {
+      try {
+        process.kill(-child.pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    },
     async stop() {
       try { process.kill(-child.pid, "SIGTERM"); } catch { /* already gone */ }
       const timer = setTimeout(() => { try { process.kill(-child.pid, "SIGKILL"); } catch { /* gone */ } }, 15000);
@@ -127,6 +145,20 @@ test("a first start makes a song from a genre, plays it and stops", { timeout: 3
     throw failure;
   }
   assert.doesNotMatch(program.errors(), /AddressSanitizer|runtime error:/, "the program ran clean");
+});
+
+test("quitting ends the program and its service cleanly", { timeout: 60000 }, async () => {
+  const config = await readFile(path.join(root, "program", "config.ini"), "latin1");
+  const port = Number(/^RIFFBOX_PORT=(\d+)/m.exec(config)?.[1]);
+  assert.ok(port > 0, "the launcher wrote its service's port");
+  assert.equal(await program.quit(30000), 0, `the launcher ends with the program's exit code 0:\n${program.errors()}`);
+  assert.equal(program.leftovers(), false, "no process of the launcher's is left");
+  const answered = await new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1", () => { socket.destroy(); resolve(true); });
+    socket.on("error", () => resolve(false));
+  });
+  assert.equal(answered, false, "the service has stopped");
+  assert.doesNotMatch(program.errors(), /AddressSanitizer|runtime error:/, "the program closed clean");
 });
 
 async function firstSong(page) {
