@@ -468,6 +468,13 @@ void CRiffBoxCtrl::PublishSongNow() {
   if (exports_) (void)exports_->PublishNow(exporting::PublishForm::English);
 }
 
+void CRiffBoxCtrl::ShowLanguage(int languageIndex) {
+  // The main view hears it from the core; the song popup is the other view
+  // that can be open while the options are changed.
+  if (openPopup_ && openPopup_->IsOpen())
+    CFlashCall(&openPopup_->view(), "Flash_SetLanguageID").AddString(std::to_string(languageIndex)).Invoke();
+}
+
 bool CRiffBoxCtrl::IsSongPopupOpen() const { return openPopup_ && openPopup_->IsOpen(); }
 
 }  // namespace control

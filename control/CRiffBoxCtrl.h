@@ -123,6 +123,7 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   int ShowLoginDialog() override;
   bool StartSongExport(int format, bool normalise) override;
   void PublishSongNow() override;
+  void ShowLanguage(int languageIndex) override;
 
   // song::SongFileHost: the control's side of opening song documents.
   bool AskSaveChanges() override;

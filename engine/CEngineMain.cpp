@@ -152,6 +152,7 @@ void CEngineMain::ReadStartSettings() {
   store.WriteInt(key::kOptions, key::kPrePlayVolume, prePlayVolume_);
   recordingOffset_ = std::clamp(store.ReadInt(key::kOptions, key::kRecordingOffset, 0), -2000, 2000);
   store.WriteInt(key::kOptions, key::kRecordingOffset, recordingOffset_);
+  effectTrackSnap_ = store.ReadInt(key::kOptions, key::kEffectTrackSnap, 0);
 }
 
 void CEngineMain::StartThreads() {
@@ -306,6 +307,8 @@ void CEngineMain::ApplyContentLanguage() {
     const std::string tempo = song_.header.style.tempoId.empty() ? "2" : song_.header.style.tempoId;
     catalogs_->RebuildTempoCatalogs(tempo);
     catalogs_->RebuildEffectTracks();
+    // Only their names change; the running master chain stays as it is.
+    if (queries_) masterPresets_ = LoadMasterPresets(*queries_);
   } catch (const CppSQLite3Exception&) {
   }
   // The rebuilt catalog replaced the entries the song's tracks pointed at.
@@ -477,6 +480,12 @@ void CEngineMain::ReopenLostDevice() {
 platform::RegistryStore CEngineMain::Registry() const {
   return options_.registryPath.empty() ? platform::RegistryStore::ForThisUser()
                                        : platform::RegistryStore(options_.registryPath);
+}
+
+void CEngineMain::SetPrePlayVolume(int volume) {
+  prePlayVolume_ = std::clamp(volume, 0, 1000);
+  Settings().WriteInt(settings::config::kOptions, settings::config::kPrePlayVolume, prePlayVolume_);
+  if (preview_) preview_->SetVolume(prePlayVolume_);
 }
 
 void CEngineMain::SetRecordingOffset(int offsetMs) {

@@ -73,7 +73,8 @@ struct EngineOptions {
   platform::EventLoop* loop = nullptr;          // the UI thread's loop; required
   settings::SettingsStore* settings = nullptr;  // required
   settings::MessageReporter* messages = nullptr;
-  const settings::MessageCatalog* messageTexts = nullptr;  // default track names
+  // Default track names; a language switch points it at the new language.
+  settings::MessageCatalog* messageTexts = nullptr;
   EngineHost* host = nullptr;
   FlashPusher* pusher = nullptr;
   // The stream server of the edition; config.ini's RIFFBOX_PUMP_URL/PORT
@@ -164,6 +165,9 @@ class CEngineMain : private content::ItemSoundSink {
   settings::SettingsStore& Settings() { return *options_.settings; }
   settings::MessageReporter* Messages() { return options_.messages; }
   const settings::MessageCatalog* MessageTexts() const { return options_.messageTexts; }
+  settings::MessageCatalog* MessageTexts() { return options_.messageTexts; }
+  // The control's side of opening song documents; null without a control.
+  song::SongFileHost* FileHost() const { return options_.fileHost; }
   const song::SongSite& Site() const { return options_.site; }
   services::ServiceEndpoint MessageServer() const;
   services::ServiceErrorReporter* ServiceErrors() const { return options_.serviceErrors; }
@@ -211,6 +215,12 @@ class CEngineMain : private content::ItemSoundSink {
   sound::OutputType SoundOutput() const { return output_; }
   const std::string& SoundError() const { return soundError_; }
   int PrePlayVolume() const { return prePlayVolume_; }
+  // Clamped to 0..1000, written to config.ini at once and given to the
+  // preview player.
+  void SetPrePlayVolume(int volume);
+  // The effect items' snap choice (config.ini's EffectTrackSnap).
+  int EffectTrackSnap() const { return effectTrackSnap_; }
+  void SetEffectTrackSnap(int snap) { effectTrackSnap_ = snap; }
   int RecordingOffset() const { return recordingOffset_; }
   // Clamped to -2000..2000 and written to config.ini at once.
   void SetRecordingOffset(int offsetMs);
@@ -224,6 +234,8 @@ class CEngineMain : private content::ItemSoundSink {
   std::atomic<bool> stoppedByUser{false};
   std::atomic<bool> repeat{false};
   std::atomic<bool> recording{false};
+  // The load popup was asked for (the load commands take it from here).
+  bool loadRequest = false;
 
  protected:
   // WM_ENGINE_PLAYENDED; the transport builds on it.
@@ -290,6 +302,7 @@ class CEngineMain : private content::ItemSoundSink {
   SystemCpuLoad cpuLoad_;
 
   int prePlayVolume_ = 1000;
+  int effectTrackSnap_ = 0;
   int recordingOffset_ = 0;
   int recordChannels_ = 2;
   int recordTrackIndex_ = -1;

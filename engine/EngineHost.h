@@ -37,6 +37,9 @@ class EngineHost {
   virtual bool StartSongExport(int /*format*/, bool /*normalise*/) { return false; }
   // App_UploadStatusPopup: the English form of the publication, at once.
   virtual void PublishSongNow() {}
+  // The program's language changed: every open view other than the main
+  // one (which the core's pushes reach) shows its texts in it.
+  virtual void ShowLanguage(int /*languageIndex*/) {}
 };
 
 }  // namespace engine

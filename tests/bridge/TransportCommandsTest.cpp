@@ -101,7 +101,8 @@ TEST_F(TransportCommandsTest, RepeatPlaysTheSongAgainAtItsEnd) {
   t_.Request("App_MusicStop");
 }
 
-TEST_F(TransportCommandsTest, RecordChangesNothingAndEveryCommandIsTraced) {
+TEST_F(TransportCommandsTest, RecordWithoutARecordTrackStartsNothingAndEveryCommandIsTraced) {
+  t_.presenter.answer = settings::kResultNo;  // no record track is added
   TraceCapture trace;
   EXPECT_EQ(t_.Request("App_MusicRecord"), "<none>");
   EXPECT_FALSE(t_.core->recording);
