@@ -229,4 +229,13 @@ std::string SongCoreHost::SongText() const {
     joined += c == '\n' ? '|' : c;
   }
   return joined;
+std::string SongCoreHost::DescribeMixer() const {
+  engine::CEngineMain& core = *parts_->core;
+  const auto& header = core.Song().header;
+  return "volume=" + std::to_string(core.SongMasterVolume()) + " user=" + std::to_string(core.UserMasterVolume()) +
+         " preset=" + header.masterDspId + " fade=" + std::to_string(header.FadeOutBars()) +
+         " position=" + std::to_string(core.Sync().SongPosition()) + " language=" +
+         std::to_string(core.Settings().LanguageIndex()) + " preview=" + std::to_string(core.PrePlayVolume()) +
+         " offset=" + std::to_string(core.RecordingOffset()) + " genre=" + header.style.styleId +
+         " title=" + header.title;
 }

@@ -36,6 +36,9 @@ class SongCoreHost {
   std::string DescribeTracks() const;
   // The song text as a save writes it, its lines joined with "|".
   std::string SongText() const;
+  // "volume=<song master> user=<user master> preset=<id> fade=<bars>
+  // position=<ms> language=<n> preview=<0..1000> offset=<ms> genre=<id> title=<t>".
+  std::string DescribeMixer() const;
 
  private:
   struct Parts;

@@ -14,6 +14,7 @@
 //   song                    prints the core's song: "song parts=<n> codes=... blocks=... title=..."
 //   tracks                  prints "tracks <id>:<variation>:<tone>:<fx>:<mute><solo>;..."
 //   song-text               prints "songtext <the song text, lines joined with |>"
+//   mixer                   prints the core's mixer and options: "mixer volume=<n> user=<n> ..."
 //
 //   view_test_host <built movies folder> [site code] [--song-core]
 //
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
       Say("tracks " + songs->DescribeTracks());
     } else if (command == "song-text" && songs) {
       Say("songtext " + songs->SongText());
+    } else if (command == "mixer" && songs) {
+      Say("mixer " + songs->DescribeMixer());
     } else if (command == "quit") {
       loop.Quit();
     } else if (!command.empty()) {

@@ -49,6 +49,13 @@ try {
   await main.getByRole("button", { name: "Export", exact: true }).click();
   await main.getByRole("dialog", { name: "Export the song" }).waitFor();
   await shoot("export");
+  await page.keyboard.press("Escape");
+  await main.click("button.options-button");
+  await main.waitForSelector(".shortcut-list kbd");
+  await shoot("options");
+  await main.selectOption("#option-language", "0");
+  await main.waitForSelector("[role=dialog] h2:text('설정')");
+  await shoot("options-korean");
 } finally {
   await browser.close();
   await host.stop();

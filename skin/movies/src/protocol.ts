@@ -138,6 +138,10 @@ export function decodeInvoke(text: string): { name: string; args: string[] } | u
 let requestQueue: Promise<unknown> = Promise.resolve();
 
 async function sendInvoke(name: string, args: ReadonlyArray<string | number>): Promise<Reply> {
+  return decodeReply(await sendInvokeText(name, args));
+}
+
+async function sendInvokeText(name: string, args: ReadonlyArray<string | number>): Promise<string> {
   const response = await fetch(`/view/${encodeURIComponent(viewId)}/invoke`, {
     method: "POST",
     headers: { "Content-Type": "application/xml; charset=utf-8", [kSessionHeader]: sessionToken() },
@@ -145,7 +149,7 @@ async function sendInvoke(name: string, args: ReadonlyArray<string | number>): P
     credentials: "same-origin",
   });
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-  return decodeReply(await response.text());
+  return response.text();
 }
 
 export function invoke(name: string, ...args: Array<string | number>): Promise<Reply> {
@@ -162,6 +166,14 @@ export async function invokeString(name: string, ...args: Array<string | number>
 export async function invokeNumber(name: string, ...args: Array<string | number>): Promise<number> {
   const reply = await invoke(name, ...args);
   return typeof reply === "number" ? reply : Number(reply ?? 0) || 0;
+}
+
+// The reply's text as sent, for a command that answers with a document of
+// its own rather than a value.
+export function invokeRaw(name: string, ...args: Array<string | number>): Promise<string> {
+  const result = requestQueue.then(() => sendInvokeText(name, args));
+  requestQueue = result.catch(() => undefined);
+  return result;
 }
 
 export async function invokeTable(name: string, ...args: Array<string | number>): Promise<string[][]> {

@@ -1,6 +1,10 @@
-// The movies' own texts. English for now; the program's catalogues take over
-// once App_GetLanguageText serves the movies.
-export const texts = {
+// The movies' own texts, in English here and in Korean and Japanese in their
+// own tables (a text missing there shows in English); they follow the
+// program's language.
+import { localised } from "./language";
+import { japanese, korean } from "./textsOther";
+
+const english = {
   appName: "RiffBox",
   arrangement: "Song arrangement",
   tracks: "Tracks",
@@ -61,3 +65,6 @@ export const texts = {
   surprise: "Surprise me",
   nothingListed: "Nothing to list here yet.",
 };
+
+export type Texts = typeof english;
+export const texts: Texts = localised(english, { kor: korean, jpn: japanese });

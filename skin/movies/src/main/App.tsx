@@ -13,6 +13,11 @@ import { parts, tracks } from "../store/song";
 import { open } from "./ui";
 import { AddTrackButton, TrackDialogs } from "./tracks/TrackDialogs";
 import { UndoButtons } from "./undo/UndoButtons";
+import { MixerStrip } from "./mixer/MixerStrip";
+import { OptionsButton, OptionsPanel } from "./mixer/OptionsPanel";
+import { RecordButton } from "./mixer/RecordButton";
+import { TimeRuler } from "./mixer/TimeRuler";
+import { optionsOpen } from "../store/mixer";
 
 export function App() {
   const shown = open.value;
@@ -24,6 +29,8 @@ export function App() {
             <TransportBar />
             <AddTrackButton />
             <UndoButtons />
+            <RecordButton />
+            <OptionsButton />
             <button type="button" onClick={() => void app.clearAllBlocks()}>
               {texts.clearAll}
             </button>
@@ -31,6 +38,8 @@ export function App() {
           </>
         }
       />
+      <MixerStrip />
+      <TimeRuler />
       <main class="workspace">
         <Grid />
       </main>
@@ -39,6 +48,7 @@ export function App() {
       {shown?.kind === "part" && <PartMenu part={shown.part} />}
       <TrackDialogs />
       <ExportPanel />
+      {optionsOpen.value && <OptionsPanel />}
     </div>
   );
 }

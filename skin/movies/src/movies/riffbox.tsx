@@ -5,6 +5,9 @@ import { App } from "../main/App";
 import { connection } from "../main/connection";
 import { connect, invoke } from "../protocol";
 import { registerExportPushes } from "../store/export";
+import { startLanguage } from "../i18n/language";
+import { startShortcuts } from "../main/mixer/shortcuts";
+import { registerMixerPushes } from "../store/mixer";
 import { registerSongPushes } from "../store/song";
 import { registerTrackPushes } from "../store/tracks";
 import { registerUndoPushes } from "../store/undo";
@@ -13,6 +16,7 @@ registerSongPushes();
 registerTrackPushes();
 registerExportPushes();
 registerUndoPushes();
+registerMixerPushes();
 const root = document.createElement("div");
 root.id = "app";
 document.body.append(root);
@@ -25,6 +29,8 @@ connect((state) => {
   connection.value = state;
   if (state === "open" && !reportedReady) {
     reportedReady = true;
+    startLanguage();
+    startShortcuts();
     void invoke("App_FlashInitEnd").catch(() => undefined);
   }
 });

@@ -179,7 +179,6 @@ export function registerSongPushes(): void {
   register("Flash_SetTrackVariationMute", (index = "0", on = "0") => setTrack(index, { muted: on === "1" }));
   register("Flash_SetTrackVariationSolo", (index = "0", on = "0") => setTrack(index, { solo: on === "1" }));
   register("Flash_SetTrackVariationVolume", () => undefined);
-  register("Flash_SetMasterVolume", () => undefined);
   register("Flash_SetPartperTime", (ms = "0") => (partLengthMs.value = Number(ms)));
   register("Flash_SetTotalTime", (_part = "0", _count = "0", _time = "0", total = "0") => (totalMs.value = Number(total)));
   register("Flash_SetCurrentPos", (position = "0") => (positionMs.value = Number(position)));

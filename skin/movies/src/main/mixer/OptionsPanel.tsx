@@ -1,0 +1,105 @@
+// The options screen: language, default folder, preview volume, effect snap,
+// recording offset and the keyboard shortcuts. Every change goes to the
+// program at once; the values shown are the program's.
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import { Language, language } from "../../i18n/language";
+import { mixerTexts as t } from "../../i18n/mixerTexts";
+import { mixer } from "../../protocol/mixer";
+import { optionsOpen } from "../../store/mixer";
+import { shortcuts } from "./shortcuts";
+
+export function OptionsButton() {
+  return (
+    <button type="button" class="options-button" aria-haspopup="dialog" onClick={() => (optionsOpen.value = true)}>
+      {t.options}
+    </button>
+  );
+}
+
+export function OptionsPanel() {
+  const [folder, setFolder] = useState("");
+  const [preview, setPreview] = useState(100);
+  const [snap, setSnap] = useState(0);
+  const [offset, setOffset] = useState(0);
+  const panel = useRef<HTMLDivElement>(null);
+  const refresh = () => {
+    void mixer.defaultFolder().then(setFolder);
+    void mixer.previewVolume().then((volume) => setPreview(Math.round(volume / 10)));
+    void mixer.snap().then(setSnap);
+    void mixer.recordingOffset().then(setOffset);
+  };
+  useEffect(() => {
+    refresh();
+    panel.current?.querySelector<HTMLElement>("select, input, button")?.focus();
+  }, []);
+  const close = () => (optionsOpen.value = false);
+  const lang = language.value;
+  const describe = (s: { kor: string; eng: string; jpn: string }) =>
+    (lang === Language.Korean ? s.kor : lang === Language.Japanese ? s.jpn : s.eng) || s.eng;
+
+  return (
+    <div class="overlay" onKeyDown={(e) => e.key === "Escape" && close()}>
+      <div ref={panel} class="panel options" role="dialog" aria-modal="true" aria-labelledby="options-title">
+        <div class="chooser-head">
+          <h2 id="options-title">{t.optionsTitle}</h2>
+          <button type="button" class="primary" onClick={close}>{t.done}</button>
+        </div>
+        <div class="options-grid">
+          <label for="option-language">{t.languageLabel}</label>
+          <select id="option-language" value={String(lang)} onChange={(e) => {
+            void mixer.setLanguage(Number((e.target as HTMLSelectElement).value));
+          }}>
+            {t.languages.map((name, i) => <option key={i} value={String(i)} lang={["ko", "en", "ja"][i]}>{name}</option>)}
+          </select>
+
+          <span id="option-folder-label">{t.folder}</span>
+          <div class="option-folder" role="group" aria-labelledby="option-folder-label">
+            <code>{folder}</code>
+            <button type="button" onClick={() => void mixer.changeDefaultFolder().then(refresh)}>{t.changeFolder}</button>
+            <small class="dim">{t.folderNote}</small>
+          </div>
+
+          <label for="option-preview">{t.previewVolume}</label>
+          <div class="option-range">
+            <input id="option-preview" type="range" min={0} max={100} value={preview}
+              onInput={(e) => {
+                const value = Number((e.target as HTMLInputElement).value);
+                setPreview(value);
+                void mixer.setPreviewVolume(value);
+              }} />
+            <output for="option-preview">{preview}</output>
+          </div>
+
+          <label for="option-snap">{t.snap}</label>
+          <select id="option-snap" value={String(snap)} onChange={(e) => {
+            const value = Number((e.target as HTMLSelectElement).value);
+            setSnap(value);
+            void mixer.setSnap(value);
+          }}>
+            {t.snaps.map((name, i) => <option key={i} value={String(i)}>{name}</option>)}
+          </select>
+
+          <label for="option-offset">{t.recordingOffset}</label>
+          <div>
+            <input id="option-offset" type="number" min={-2000} max={2000} step={10} value={offset}
+              aria-describedby="option-offset-hint"
+              onChange={(e) => {
+                const value = Math.round(Number((e.target as HTMLInputElement).value) || 0);
+                void mixer.setRecordingOffset(value).then(() => mixer.recordingOffset()).then(setOffset);
+              }} />
+            <small id="option-offset-hint" class="dim">{t.recordingOffsetHint}</small>
+          </div>
+        </div>
+        <h3>{t.shortcuts}</h3>
+        {shortcuts.value.length === 0 ? <p class="dim">{t.noShortcuts}</p> : (
+          <dl class="shortcut-list">
+            {shortcuts.value.map((s) => (
+              <div key={s.key}><dt><kbd>{s.key}</kbd></dt><dd>{describe(s)}</dd></div>
+            ))}
+          </dl>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,82 @@
+// The time ruler under the header: the song's parts as ticks and the play
+// position. Clicking moves the position there; dragging shows where it will
+// land and moves it on release; arrow keys step by a second (Page keys by a
+// part). The program answers with the position it took.
+import { useRef, useState } from "preact/hooks";
+
+import { mixerTexts as t } from "../../i18n/mixerTexts";
+import { mixer } from "../../protocol/mixer";
+import { partLengthMs, parts, positionMs, totalMs } from "../../store/song";
+
+export const clock = (ms: number) => {
+  const seconds = Math.max(0, Math.floor(ms / 1000));
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
+};
+
+// A song position as the program's part and time within the part.
+export function seekTo(ms: number): void {
+  const total = totalMs.value;
+  const length = partLengthMs.value;
+  const target = Math.round(Math.max(0, total > 0 ? Math.min(ms, total) : ms));
+  positionMs.value = target;
+  if (length <= 0) {
+    void mixer.seek(0, target);
+    return;
+  }
+  void mixer.seek(Math.floor(target / length), target % length);
+}
+
+export function TimeRuler() {
+  const bar = useRef<HTMLDivElement>(null);
+  const [dragMs, setDragMs] = useState<number | undefined>();
+  const total = totalMs.value;
+  const length = partLengthMs.value;
+  const shown = dragMs ?? positionMs.value;
+  const fraction = total > 0 ? Math.max(0, Math.min(1, shown / total)) : 0;
+  const disabled = parts.value.length === 0 || total <= 0;
+
+  const msAt = (clientX: number) => {
+    const box = bar.current?.getBoundingClientRect();
+    if (!box || box.width <= 0) return 0;
+    return ((clientX - box.left) / box.width) * total;
+  };
+  const onKey = (e: KeyboardEvent) => {
+    const step = e.key === "ArrowRight" ? 1000 : e.key === "ArrowLeft" ? -1000 : e.key === "PageDown" ? length
+      : e.key === "PageUp" ? -length : undefined;
+    if (e.key === "Home") seekTo(0);
+    else if (e.key === "End") seekTo(total);
+    else if (step !== undefined) seekTo(positionMs.value + step);
+    else return;
+    e.preventDefault();
+  };
+
+  return (
+    <div class="time-ruler">
+      <span class="ruler-time">{clock(shown)}</span>
+      <div ref={bar} class="ruler-bar" role="slider" tabIndex={disabled ? -1 : 0} aria-label={t.ruler}
+        aria-disabled={disabled} aria-valuemin={0} aria-valuemax={Math.max(0, total)} aria-valuenow={Math.round(shown)}
+        aria-valuetext={t.rulerValue(clock(shown), clock(total))}
+        onKeyDown={disabled ? undefined : onKey}
+        onPointerDown={(e) => {
+          if (disabled || e.button !== 0) return;
+          (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
+          setDragMs(msAt(e.clientX));
+        }}
+        onPointerMove={(e) => {
+          if (dragMs !== undefined) setDragMs(msAt(e.clientX));
+        }}
+        onPointerUp={(e) => {
+          if (dragMs === undefined) return;
+          setDragMs(undefined);
+          seekTo(msAt(e.clientX));
+        }}
+        onPointerCancel={() => setDragMs(undefined)}>
+        {length > 0 && total > 0 && parts.value.map((_, i) =>
+          <span key={i} class="ruler-tick" style={{ left: `${((i * length) / total) * 100}%` }} />)}
+        <span class="ruler-fill" style={{ width: `${fraction * 100}%` }} />
+        <span class="ruler-head" style={{ left: `${fraction * 100}%` }} />
+      </div>
+      <span class="ruler-time dim">{clock(total)}</span>
+    </div>
+  );
+}

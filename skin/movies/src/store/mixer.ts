@@ -1,0 +1,23 @@
+// The mixer's and the options' state, fed by the program's pushes and the
+// replies of the reads the screens make when they open.
+import { signal } from "@preact/signals";
+
+import { register } from "../protocol";
+
+// The song's master volume (0..1000), as the song carries it.
+export const songVolume = signal(1000);
+// The user's own master volume over every song (0..1000).
+export const userVolume = signal(1000);
+export const masterPreset = signal("");
+export const fadeOutBars = signal(0);
+// Whether any track or master effect is active.
+export const effectLamp = signal(false);
+export const recordingStarted = signal(0);
+export const optionsOpen = signal(false);
+
+export function registerMixerPushes(): void {
+  register("Flash_SetMasterVolume", (volume = "1000") => (songVolume.value = Number(volume) || 0));
+  register("Flash_SetFadeOut", (bars = "0") => (fadeOutBars.value = Number(bars) || 0));
+  register("Flash_SetDSPRamp", (on = "0") => (effectLamp.value = on === "1"));
+  register("Flash_MusicRecord", () => (recordingStarted.value = performance.now()));
+}
