@@ -129,8 +129,9 @@ void CFlashUI_Option::App_SetEffectTrackSnap(const CFlashRequest& request) {
 
 void CFlashUI_Option::App_GetLanguageID(const CFlashRequest&) {
   bridge::TraceHandlerName("CFlashUI_Option::App_GetLanguageID");
-  const long long language = core() != nullptr ? core()->Settings().LanguageIndex() : 0;
-  CFlashReply(view()).ReturnString(std::to_string(language), ReplyLogging::kLogged);
+  // A view without a core has no settings to read: it keeps its own texts.
+  if (core() == nullptr) return;
+  CFlashReply(view()).ReturnString(std::to_string(core()->Settings().LanguageIndex()), ReplyLogging::kLogged);
 }
 
 void CFlashUI_Option::App_GetProgramID(const CFlashRequest&) {
