@@ -68,6 +68,8 @@ std::unique_ptr<settings::SettingsStore> MakeStore(const std::string& root) {
       << "[GENERAL]\r\nlanguage=1\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nEffectTrackSnap=4\r\n";
   std::filesystem::copy_file(RIFFBOX_SOURCE_DIR "/settings/data/eng_ini/msg.ini", folders.module + "/eng_ini/msg.ini",
                              std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(RIFFBOX_SOURCE_DIR "/settings/data/ShortCutList.xml", folders.module + "/ShortCutList.xml",
+                             std::filesystem::copy_options::overwrite_existing);
   return std::make_unique<settings::SettingsStore>(folders);
 }
 

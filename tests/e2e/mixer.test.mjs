@@ -184,7 +184,7 @@ describe("the options screen", () => {
     await until((s) => s.language === "0", "Korean");
     await closeOptions();
     await main.waitForSelector("[role=toolbar] button[aria-label='재생']");
-    await main.waitForSelector(".genre-select option:checked:text('발라드')");
+    await main.waitForSelector(".genre-select option:checked:text('발라드')", { state: "attached" });
     const korean = await visibleTexts();
     for (const english of ["Play", "Song volume", "Master effect", "Fade-out", "Connected", "Ballad"])
       assert.ok(!korean.includes(english), `"${english}" is left in the Korean view`);
@@ -195,14 +195,14 @@ describe("the options screen", () => {
     await main.waitForSelector("[role=dialog] h2:text('設定')");
     await closeOptions();
     await main.waitForSelector("[role=toolbar] button[aria-label='再生']");
-    await main.waitForSelector(".genre-select option:checked:text('バラード')");
+    await main.waitForSelector(".genre-select option:checked:text('バラード')", { state: "attached" });
     assert.equal(await main.evaluate(() => document.documentElement.lang), "ja");
 
     await openOptions("設定");
     await main.selectOption("#option-language", "1");
     await main.waitForSelector("[role=dialog] h2:text('Options')");
     await closeOptions();
-    await main.waitForSelector(".genre-select option:checked:text('Ballad')");
+    await main.waitForSelector(".genre-select option:checked:text('Ballad')", { state: "attached" });
     const english = await visibleTexts();
     const left = english.match(/[\u3040-\u30ff\u3400-\u9fff\uac00-\ud7af\u1100-\u11ff]+/g);
     assert.equal(left, null, `other-language text left in the English view: ${left}`);
