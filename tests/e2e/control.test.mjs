@@ -123,7 +123,9 @@ describe("a started control", () => {
     assert.equal(await host.nextLine("shape "), "shape 1280 760", "the host window takes the main window's shape");
     await waitForFrameGone(page, "loading");
     const main = await waitForViewFrame(page, "main");
-    await main.waitForSelector("#state:text('Connected')");
+    // The program folder's language is Korean: the movie speaks it.
+    await main.waitForSelector("#state:text('연결됨')");
+    assert.equal(await main.evaluate(() => document.documentElement.lang), "ko");
   });
 
   test("the main movie's readiness opens the new-song popup; while it is open the main view is mouse-dead", async () => {
