@@ -7,7 +7,7 @@ import { Language, language } from "../../i18n/language";
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { mixer } from "../../protocol/mixer";
 import { optionsOpen } from "../../store/mixer";
-import { shortcuts } from "./shortcuts";
+import { parseShortcuts, shortcuts } from "./shortcuts";
 
 export function OptionsButton() {
   return (
@@ -28,6 +28,9 @@ export function OptionsPanel() {
     void mixer.previewVolume().then((volume) => setPreview(Math.round(volume / 10)));
     void mixer.snap().then(setSnap);
     void mixer.recordingOffset().then(setOffset);
+    // The list read at start may have been missed (a program still starting).
+    if (shortcuts.value.length === 0)
+      void mixer.shortcutList().then((text) => (shortcuts.value = parseShortcuts(text)));
   };
   useEffect(() => {
     refresh();
