@@ -41,9 +41,6 @@ const programSources = (
 // movie copes with no answer). A name leaves this list when its command lands.
 const awaited = new Set([
   "App_GetLanguageText",
-  "App_SetTrackVariationVolume",
-  "App_SetTrackVariationMute",
-  "App_SetTrackVariationSolo",
 ]);
 
 test("every App_* request of the movies is in the program's command tables", async () => {

@@ -10,14 +10,11 @@ export const songVolume = signal(1000);
 export const userVolume = signal(1000);
 export const masterPreset = signal("");
 export const fadeOutBars = signal(0);
-// Whether any track or master effect is active.
-export const effectLamp = signal(false);
 export const recordingStarted = signal(0);
 export const optionsOpen = signal(false);
 
 export function registerMixerPushes(): void {
   register("Flash_SetMasterVolume", (volume = "1000") => (songVolume.value = Number(volume) || 0));
   register("Flash_SetFadeOut", (bars = "0") => (fadeOutBars.value = Number(bars) || 0));
-  register("Flash_SetDSPRamp", (on = "0") => (effectLamp.value = on === "1"));
   register("Flash_MusicRecord", () => (recordingStarted.value = performance.now()));
 }

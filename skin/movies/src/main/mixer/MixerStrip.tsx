@@ -6,7 +6,8 @@ import { useEffect, useState } from "preact/hooks";
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { language } from "../../i18n/language";
 import { mixer, type Choice } from "../../protocol/mixer";
-import { effectLamp, fadeOutBars, masterPreset, songVolume, userVolume } from "../../store/mixer";
+import { fadeOutBars, masterPreset, songVolume, userVolume } from "../../store/mixer";
+import { effectsOn as effectLamp } from "../../store/tracks";
 import { loadedAt } from "../../store/song";
 
 function Volume(props: { id: string; label: string; value: number; onInput: (value: number) => void }) {
