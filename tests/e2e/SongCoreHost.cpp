@@ -231,6 +231,8 @@ std::string SongCoreHost::SongText() const {
     joined += c == '\n' ? '|' : c;
   }
   return joined;
+}
+
 std::string SongCoreHost::DescribeMixer() const {
   engine::CEngineMain& core = *parts_->core;
   const auto& header = core.Song().header;
