@@ -52,7 +52,7 @@ void AppendPropertyOpen(std::string& out, size_t id) {
 
 }  // namespace
 
-void CFlashReply::ReturnTable() {
+void CFlashReply::ReturnTable(ReplyLogging logging) {
   size_t textBytes = 0;
   for (const auto& row : rows_)
     for (const std::string& cell : row) textBytes += cell.size() + 48;
@@ -60,7 +60,7 @@ void CFlashReply::ReturnTable() {
   value.reserve(textBytes + rows_.size() * 48 + 16);
   value += "<array>";
   std::vector<std::string> logLines;
-  const bool tracing = bridge::IsTraceOn();
+  const bool tracing = logging == ReplyLogging::kLogged && bridge::IsTraceOn();
   if (tracing) logLines.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) {
     AppendPropertyOpen(value, i);
@@ -81,5 +81,5 @@ void CFlashReply::ReturnTable() {
   }
   value += "</array>";
   rows_.clear();
-  Send(value, std::move(logLines), ReplyLogging::kLogged);
+  Send(value, std::move(logLines), logging);
 }

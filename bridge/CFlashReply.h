@@ -38,9 +38,10 @@ class CFlashReply {
   // is not empty. The movies read rows with this rule: a dropped column
   // shifts the later ones left.
   void AddRow(std::initializer_list<std::string_view> columns);
-  // Sends the rows as a table, always logged (one line per row, cells joined
-  // with ","), then forgets them.
-  void ReturnTable();
+  // Sends the rows as a table, logged (one line per row, cells joined with
+  // ","), then forgets them. kQuiet keeps the rows out of the trace (a
+  // table that carries a secret).
+  void ReturnTable(ReplyLogging logging = ReplyLogging::kLogged);
 
   size_t rowCount() const { return rows_.size(); }
 

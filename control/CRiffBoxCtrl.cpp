@@ -9,6 +9,8 @@
 #include "control/CLoadingDlg.h"
 #include "control/CLoginDlg.h"
 #include "control/CMsgDlg.h"
+#include "control/CSaveUploadDlg.h"
+#include "control/SongFileChooser.h"
 #include "control/ControlPages.h"
 #include "control/CoreAccess.h"
 #include "control/SaveChangesCheck.h"
@@ -207,6 +209,8 @@ void CRiffBoxCtrl::SetUserID(const std::string& userId) {
 
 bool CRiffBoxCtrl::SetUserInfo(const std::string& siteDomainName, const std::string& userId,
                                const std::string& userName) {
+  // Kept for the host's own use only: an identity the service has not
+  // confirmed never logs anyone in (the logins below ask the service).
   hostLogin_.siteDomain = siteDomainName;
   hostLogin_.userId = userId;
   hostLogin_.userName = userName;
@@ -249,6 +253,12 @@ bool CRiffBoxCtrl::SetServiceSiteName(const std::string& siteName) {
   // trying new movies without building a package).
   if (store_.ReadInt(settings::config::kOptions, kSkinFolderModeKey, 0) == 1) package->SetFolderMode(true);
   ApplySkinServers(*package);
+  if (engine_) {
+    engine_->Account().Session().siteCode = skinSiteCode_.empty() ? std::string("QLN") : skinSiteCode_;
+    for (int kind = 0; kind < skin::kServerKindCount; ++kind)
+      if (!skinServers_[static_cast<size_t>(kind)].host.empty())
+        engine_->Account().SetServer(static_cast<services::ServerKind>(kind), skinServers_[static_cast<size_t>(kind)]);
+  }
   skin_.Set(std::move(package));
   return true;
 }
@@ -300,33 +310,44 @@ void CRiffBoxCtrl::SetLoadRBWFile(const std::string& request) {
   if (engine_) engine_->OpenSongDocument(request);
 }
 
-bool CRiffBoxCtrl::UserLoggedIn() const { return !hostLogin_.webSession.empty(); }
+services::SessionRecord* CRiffBoxCtrl::Session() const { return engine_ ? &engine_->Account().Session() : nullptr; }
+
+bool CRiffBoxCtrl::UserLoggedIn() const {
+  const services::SessionRecord* session = Session();
+  return session != nullptr && !session->webSessionId.empty();
+}
 
 bool CRiffBoxCtrl::LauncherLogin(const std::string& sessionData, const std::string& codeData) {
-  if (!engine_) return false;
-  services::LoginService& logins = engine_->Account().Logins();
+  if (!engine_) {
+    lastError_ = "the control has no window yet";
+    return false;
+  }
   // The launcher login binds this program's session on the service to the
   // web login: a program without one starts it first.
+  services::LoginService& logins = engine_->Account().Logins();
   if (engine_->Account().Session().appSessionId.empty() && !logins.StartAppSession()) {
     lastError_ = "the service did not start a program session";
     return false;
   }
-  return logins.LauncherLogin(sessionData, codeData);
+  if (logins.LauncherLogin(sessionData, codeData)) return true;
+  lastError_ = "the service did not accept the launcher's login";
+  return false;
 }
 
 bool CRiffBoxCtrl::ASPLogin(const std::string& userSeq, const std::string& userId, const std::string& userName,
                             const std::string& cookies, const std::string& /*reserve*/) {
-  (void)userSeq;
-  (void)userId;
-  (void)userName;
-  (void)cookies;
-  lastError_ = "the partner-site login is not available in this build";
-  return false;
+  if (!engine_) {
+    lastError_ = "the control has no window yet";
+    return false;
+  }
+  // The partner portal vouches for its user; its key is the extra id.
+  return engine_->Account().Logins().ASPLogin(userSeq, userId, userName, cookies);
 }
 
 void CRiffBoxCtrl::SetOption(const std::string& option) {
   if (settings::OptionEnablesTrace(option)) (void)settings::EnableTrace(option, store_.TraceFolder());
   hostLogin_.option = option;
+  if (engine_) (void)engine_->Account().ApplyOption(option);
 }
 
 void CRiffBoxCtrl::SetWebSession(const std::string& session, const std::string& /*unused*/) {
@@ -358,9 +379,39 @@ bool CRiffBoxCtrl::CheckSaveChanges() {
 
 bool CRiffBoxCtrl::AskSaveChanges() { return CheckSaveChanges(); }
 
-std::optional<std::string> CRiffBoxCtrl::ChooseSavePath(const std::string& /*startFolder*/) {
-  // The movies ask for save paths themselves (the save popup).
-  return std::nullopt;
+// The chooser's title in the user's language (0 Korean, 1 English, 2 Japanese).
+static const char* ChooserTitle(ChooseFor purpose, long long language) {
+  static constexpr const char* kSave[] = {"곡 저장하기", "Save the song", "曲を保存"};
+  static constexpr const char* kOpen[] = {"곡 열기", "Open a song", "曲を開く"};
+  const size_t index = language >= 0 && language <= 2 ? static_cast<size_t>(language) : 0;
+  return purpose == ChooseFor::Save ? kSave[index] : kOpen[index];
+}
+
+std::optional<std::string> CRiffBoxCtrl::ChooseSavePath(const std::string& startFolder) {
+  return ChooseSongFile(ChooseFor::Save, StartFolder(startFolder), ChooserTitle(ChooseFor::Save, store_.LanguageIndex()));
+}
+
+std::optional<std::string> CRiffBoxCtrl::ChooseOpenPath(const std::string& startFolder) {
+  return ChooseSongFile(ChooseFor::Open, StartFolder(startFolder), ChooserTitle(ChooseFor::Open, store_.LanguageIndex()));
+}
+
+std::string CRiffBoxCtrl::StartFolder(const std::string& lastFolder) {
+  // The last folder a song went to or came from, else the user's default folder.
+  if (!lastFolder.empty() && platform::FolderExists(lastFolder)) return lastFolder;
+  return store_.GetDefaultFolder();
+}
+
+bool CRiffBoxCtrl::RunSlotSave(const SlotSaveJobMaker& makeJob) {
+  CSaveUploadDlg dialog(dialogHost_, englishEdition_ ? "Saving" : "저장", englishEdition_ ? "Saving" : "저장중");
+  return dialog.Run(makeJob);
+}
+
+void CRiffBoxCtrl::MinimizeWindow() {
+  if (container_ != nullptr) container_->MinimizeHostWindow();
+}
+
+void CRiffBoxCtrl::BeginWindowDrag() {
+  if (container_ != nullptr) container_->BeginHostWindowDrag();
 }
 
 void CRiffBoxCtrl::LoadServerSlot(const std::string& /*slot*/) {

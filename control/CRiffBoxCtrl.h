@@ -124,6 +124,11 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   bool StartSongExport(int format, bool normalise) override;
   void PublishSongNow() override;
   void ShowLanguage(int languageIndex) override;
+  void MinimizeWindow() override;
+  void BeginWindowDrag() override;
+  void CloseProgram() override { RiffBoxClose(); }
+  std::optional<std::string> ChooseOpenPath(const std::string& startFolder) override;
+  bool RunSlotSave(const SlotSaveJobMaker& makeJob) override;
 
   // song::SongFileHost: the control's side of opening song documents.
   bool AskSaveChanges() override;
@@ -138,6 +143,9 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   void ComputeMoviePaths();
   void ApplySkinServers(SkinPackage& package);
   bool UserLoggedIn() const;
+  services::SessionRecord* Session() const;
+  // Where the song file choosers start.
+  std::string StartFolder(const std::string& lastFolder);
   // The save-changes check before the program closes; false keeps it open.
   bool CheckSaveChanges();
   platform::EventLoop::TargetId HostWindow() const;

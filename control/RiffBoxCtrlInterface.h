@@ -39,6 +39,11 @@ class ControlContainer {
   // The skin's main-window shape (skin operation 3); the host sizes and
   // rounds its window from it.
   virtual void ShapeHostWindow(const ShapeRecord& shape) = 0;
+  // The main movie's window commands: minimise the host window, and start
+  // moving it with the pointer (the button is down on the movie's title
+  // area). A host without a window of its own ignores them.
+  virtual void MinimizeHostWindow() {}
+  virtual void BeginHostWindowDrag() {}
 };
 
 struct ControlSite {

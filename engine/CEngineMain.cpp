@@ -366,6 +366,8 @@ void CEngineMain::MainMovieReady() {
     SongOpener().MainMovieReady();
 }
 
+song::SongFiles& CEngineMain::LocalSongFiles() { return SongOpener().Files(); }
+
 void CEngineMain::QueueDownload(CData_Song& item) {
   if (BlockPlayback* block = BlockPlayback::Of(item)) players_.QueueDownload(*block);
 }

@@ -51,6 +51,7 @@
 #include "services/ServiceContext.h"
 #include "song/SongDocument.h"
 #include "song/SongFileHost.h"
+#include "song/SongFiles.h"
 #include "song/SongLoadStatus.h"
 #include "song/SongSession.h"
 #include "song/SongTextLoader.h"
@@ -139,6 +140,8 @@ class CEngineMain : private content::ItemSoundSink {
   void OpenSongDocument(std::string name);
   // App_FlashInitEnd: the main movie is ready; the held request is served.
   void MainMovieReady();
+  // Local song files (save and open through the control's choosers).
+  song::SongFiles& LocalSongFiles();
 
   // Any thread: the native message dialog, through the engine window.
   void PostMessageBox(int kind, std::string text);

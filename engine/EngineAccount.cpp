@@ -71,6 +71,9 @@ void EngineAccount::OnPresencePacket(const services::PresencePacket& packet) {
 
 services::LoginResult EngineAccount::DoLogin(const std::string& userId, const std::string& password, bool saveId,
                                              bool savePassword) {
+  // The login belongs to a program session; the start-up one may have
+  // failed (no service then), so a login asks for one first.
+  if (session_.appSessionId.empty()) (void)login_.StartAppSession();
   const services::LoginResult result = login_.Login(userId, password);
   if (result != services::LoginResult::LoggedIn) return result;
   if (savePassword) {

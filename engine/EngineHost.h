@@ -4,7 +4,12 @@
 // tests, benchmarks) runs with a plain EngineHost. UI thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "services/SlotSaveJob.h"
 
 namespace engine {
 
@@ -40,6 +45,30 @@ class EngineHost {
   // The program's language changed: every open view other than the main
   // one (which the core's pushes reach) shows its texts in it.
   virtual void ShowLanguage(int /*languageIndex*/) {}
+
+  // The program window: minimise it, start dragging it at the pointer, and
+  // the close question (RiffBoxClose).
+  virtual void MinimizeWindow() {}
+  virtual void BeginWindowDrag() {}
+  virtual void CloseProgram() {}
+  // The desktop's file chooser for opening a song file, starting in
+  // `startFolder`; nullopt when the user cancelled or there is none.
+  virtual std::optional<std::string> ChooseOpenPath(const std::string& /*startFolder*/) { return std::nullopt; }
+  // The save-progress dialog of a server slot save: `makeJob` prepares the
+  // job with the post function the dialog listens to (null: nothing to
+  // save, the refusal is already shown); the dialog runs it to its end.
+  // True when the song was saved. Without a control the job runs to its end
+  // with no dialog.
+  using SlotSaveJobMaker = std::function<std::unique_ptr<services::SlotSaveJob>(services::SlotSaveJob::Post)>;
+  virtual bool RunSlotSave(const SlotSaveJobMaker& makeJob);
+  // The publishing side of the popups: the upload sites offered for the
+  // current slot ("0" when none), arming the upload of one site (run on the
+  // control's next timer tick), running the armed upload step at once, and
+  // the export flow of a popup ended after a save.
+  virtual std::string UploadSiteList() { return "0"; }
+  virtual void ArmUpload(const std::string& /*siteNumber*/) {}
+  virtual void RunUploadStep() {}
+  virtual void StartExportFlow() {}
 };
 
 }  // namespace engine

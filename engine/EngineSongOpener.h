@@ -34,6 +34,7 @@ class EngineSongOpener {
   // is served.
   void MarkReady() { ready_ = true; }
   bool IsMainMovieReady() const { return ready_; }
+  song::SongFiles& Files() { return files_; }
 
  private:
   // Without a control: every question allows, nothing is chosen or loaded.

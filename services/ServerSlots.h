@@ -66,6 +66,8 @@ class ServerSlots {
   bool SaveSlotDirect(int slotNumber, const std::string& title, int playSeconds, const std::string& songText);
 
   int CurrentSlot() const { return currentSlot_; }
+  // After the song was saved into a slot: that slot is now the current one.
+  void SetCurrentSlot(int slotNumber) { currentSlot_ = slotNumber; }
 
  private:
   const ServiceContext& context_;

@@ -49,7 +49,10 @@ inline std::vector<std::vector<std::string>> TableRows(const std::string& reply)
 
 class CommandTestRig {
  public:
-  explicit CommandTestRig(engine::EngineOptions extra = {}) {
+  // optionLines: the OPTIONS lines of the core's config.ini.
+  explicit CommandTestRig(engine::EngineOptions extra = {},
+                          const std::string& optionLines = "SoundOutput=nosound\r\n")
+      : rig(optionLines) {
     rig.reporter->SetPresenter(&presenter);
     engine::EngineOptions options = std::move(extra);
     options.loop = &rig.loop;

@@ -2,6 +2,7 @@
 // chooser is open over them.
 import { texts } from "../i18n/texts";
 import { app } from "../protocol/app";
+import { AccountBar } from "./AccountBar";
 import { BlockChooser } from "./BlockChooser";
 import { ChordChooser } from "./ChordChooser";
 import { ExportButton, ExportPanel } from "./export/ExportPanel";
@@ -31,6 +32,7 @@ export function App() {
             <UndoButtons />
             <RecordButton />
             <OptionsButton />
+            <AccountBar />
             <button type="button" onClick={() => void app.clearAllBlocks()}>
               {texts.clearAll}
             </button>

@@ -1,0 +1,13 @@
+// The save popup (skin movie 5).
+import { render } from "preact";
+
+import { SlotPopup } from "../popups/SlotPopup";
+import { connect } from "../protocol";
+
+document.body.classList.add("dialog");
+const root = document.createElement("div");
+root.id = "app";
+root.style.height = "100%";
+document.body.append(root);
+render(<SlotPopup mode="save" />, root);
+connect();
