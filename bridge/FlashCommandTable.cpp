@@ -3,6 +3,14 @@
 namespace bridge {
 
 void FlashCommandTable::Add(std::string name, Handler handler) {
+  // A name added again takes the new handler in its first place (a derived
+  // object or a test standing in for a command).
+  for (Command& command : commands_) {
+    if (command.name == name) {
+      command.handler = std::move(handler);
+      return;
+    }
+  }
   commands_.push_back({std::move(name), std::move(handler)});
 }
 

@@ -2,7 +2,7 @@
 // its constructor, in the family's order, which is also the search order:
 //   commands_.Add("App_DoLogin", this, &CFlashUI_Login::App_DoLogin);
 // Names are compared exactly and case-sensitively, whole name against whole
-// name. Handlers take their arguments by position from the request
+// name; adding a name again replaces its handler. Handlers take their arguments by position from the request
 // (CFlashRequest::Number / Text) and answer through a CFlashReply.
 #pragma once
 

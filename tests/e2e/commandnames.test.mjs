@@ -39,9 +39,7 @@ const programSources = (
 
 // Requests a movie already makes whose command is still being built (the
 // movie copes with no answer). A name leaves this list when its command lands.
-const awaited = new Set([
-  "App_GetLanguageText",
-]);
+const awaited = new Set([]);
 
 test("every App_* request of the movies is in the program's command tables", async () => {
   const requested = await namesIn(movieSources, /"(App_\w+)"/g);
