@@ -100,6 +100,9 @@ std::string EngineAccount::ApplyOption(const std::string& option) {
 }
 
 void EngineAccount::SetLoginInfo(const std::string& userId, const std::string& userName) {
+  // The song is written with its owner, the logged-in user (a song text
+  // without one cannot be opened again); a logout keeps the last owner.
+  if (!userId.empty()) engine_.Song().header.userId = userId;
   engine_.Pusher().Push("Flash_SetLoginInfo",
                         {userId.empty() ? std::string(" ") : userId, userName.empty() ? std::string(" ") : userName});
 }

@@ -1,18 +1,17 @@
 // Texts of the login dialog, the load and save popups and the account bar.
 export const accountTexts = {
   loginTitle: "Log in to RiffBox",
-  loginIntro: "Log in to keep your songs in your slots on the service.",
   userId: "User id",
   password: "Password",
-  rememberId: "Remember my user id",
+  rememberId: "Remember my id",
   rememberPassword: "Remember my password",
   logIn: "Log in",
   loggingIn: "Logging in…",
   cancel: "Cancel",
-  signUp: "Create an account",
-  findAccount: "Forgot your password?",
-  refused: "The user id or the password is wrong. Check both and try again.",
-  unreachable: "The service cannot be reached. Check your connection and try again.",
+  signUp: "Sign up",
+  findAccount: "Forgot password?",
+  refused: "Wrong user id or password. Please try again.",
+  unreachable: "The service cannot be reached. Check the connection.",
   needBoth: "Enter your user id and your password.",
 
   openTitle: "Open a song",

@@ -58,7 +58,6 @@ export function Login() {
       <h1 class="dialog-title" id="login-title">
         {t.loginTitle}
       </h1>
-      <p class="dim login-intro">{t.loginIntro}</p>
       <label class="field">
         <span>{t.userId}</span>
         <input ref={idField} name="userId" autoComplete="username" value={userId} onInput={(e) => setUserId(e.currentTarget.value)} />
