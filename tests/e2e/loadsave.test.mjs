@@ -7,12 +7,11 @@
 // answers with the path written in a file; axe-core checks each new screen.
 import assert from "node:assert/strict";
 import { chmod, mkdir, readFile, rm, stat, writeFile } from "node:fs/promises";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { readdir } from "node:fs/promises";
 
 import {
+  AxeBuilder,
   launchBrowser,
   makeProgramFolder,
   repoRoot,
@@ -21,20 +20,6 @@ import {
   viewFrame,
   waitForViewFrame,
 } from "./harness.mjs";
-
-const axe = createRequire(path.join(repoRoot, "skin/movies/package.json"))("@axe-core/playwright");
-const AxeBuilder = axe.default ?? axe.AxeBuilder;
-
-// The main movie opens the song popups with App_PopupLoad/App_PopupSave;
-// until those commands are in the program the popup tests wait.
-async function popupCommandsBuilt() {
-  for (const file of await readdir(path.join(repoRoot, "bridge"))) {
-    if (!file.endsWith(".cpp")) continue;
-    if ((await readFile(path.join(repoRoot, "bridge", file), "utf8")).includes('commands_.Add("App_PopupSave"')) return true;
-  }
-  return false;
-}
-const popupSkip = (await popupCommandsBuilt()) ? false : "the song popup commands are not built yet";
 
 let service;
 let browser;
@@ -190,7 +175,7 @@ describe("a new user's songs", () => {
     await main.getByText("Logged in as New User").waitFor();
   });
 
-  test("saves to slot 3, changes the song, opens slot 3 again", { skip: popupSkip }, async () => {
+  test("saves to slot 3, changes the song, opens slot 3 again", async () => {
     const parts = await partCount();
     const save = await openPopup("Save", "Save the song");
     assert.deepEqual(await axeFindings(save), []);
@@ -214,7 +199,7 @@ describe("a new user's songs", () => {
     await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n, parts);
   });
 
-  test("saves the song as a file and opens it again; a damaged file is refused", { skip: popupSkip }, async () => {
+  test("saves the song as a file and opens it again; a damaged file is refused", async () => {
     host.send("option 1");  // the launcher's option: this account may keep song files
     await host.nextLine("option set");
     const file = path.join(folder, "documents", "My tune.rbw");
