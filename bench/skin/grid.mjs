@@ -1,0 +1,259 @@
+// Browser half of bench_grid: opens the shell with the one-time URL in
+// Debian's Chromium (playwright-core) and measures the main movie with a
+// 30-part x 40-track song.
+//
+// Grid drawn: App_BenchLoad loads the song in the core, whose pushes build
+// the grid; the program notes when Flash_DataLoadEnd left (wall clock). The
+// page notes the first frame in which the whole grid (40 track rows, 1200
+// cells with their names) is on screen. Reference: the same grid's markup
+// drawn in the same page (parsed, styled, laid out, painted).
+//
+// Playhead: the song plays (repeat on) and the core pushes
+// Flash_SetCurrentPos from its playback timer. Phases of equal length
+// alternate: the pushes sent (the movie moves the playhead and the clock),
+// and withheld (the reference: the same page and grid, no playhead). The
+// main thread's busy time per phase comes from Chromium's performance
+// metrics (TaskDuration); the cost of one push is the busy time the pushes
+// add, divided by their number. Long tasks (>= 50 ms) are counted too.
+//
+//   node grid.mjs <one-time url> [rounds]
+import { launchBrowser, waitForViewFrame } from "../../tests/e2e/harness.mjs";
+
+const [url, roundsText] = process.argv.slice(2);
+const rounds = Number(roundsText ?? 5);
+const PHASE_MS = 6000;
+const TRACKS = 40;
+const PARTS = 30;
+
+// In every frame: note when pushes arrive, before the movie handles them,
+// and count long tasks.
+const instrument = () => {
+  const bench = (window.__bench = { loadEnds: 0, positions: 0, longTasks: 0, longTaskMs: 0 });
+  const Native = window.EventSource;
+  if (!Native) return;
+  window.EventSource = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", (event) => {
+        const text = String(event.data);
+        if (text.includes('"Flash_DataLoadEnd"')) bench.loadEnds += 1;
+        else if (text.includes('"Flash_SetCurrentPos"')) bench.positions += 1;
+      });
+    }
+  };
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        bench.longTasks += 1;
+        bench.longTaskMs += entry.duration;
+      }
+    }).observe({ type: "longtask" });
+  } catch {
+    // long tasks not reported by this browser
+  }
+};
+
+const median = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  const m = Math.floor(s.length / 2);
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const spread = (v, digits = 1) => `[${Math.min(...v).toFixed(digits)} .. ${Math.max(...v).toFixed(digits)}]`;
+
+const browser = await launchBrowser();
+try {
+  await browser.context.addInitScript(instrument);
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(url);
+  const main = await waitForViewFrame(page, "main", 20000);
+  await main.waitForSelector("#state:text('Connected')", { timeout: 20000 });
+
+  const invoke = (name, ...args) =>
+    main.evaluate(async ([name, args]) => {
+      const body = `<invoke name="${name}" returntype="xml"><arguments>${args.map((a) => `<string>${a}</string>`).join("")}</arguments></invoke>`;
+      const response = await fetch(`/view/${new URLSearchParams(location.search).get("view")}/invoke`, {
+        method: "POST",
+        body,
+        headers: { "X-RiffBox-Session": sessionStorage.getItem("riffbox.session") ?? "" },
+      });
+      return new DOMParser().parseFromString(await response.text(), "application/xml").documentElement.textContent;
+    }, [name, args]);
+
+  // Resolves with the wall-clock time of the first frame after the call in
+  // which the whole song is on the grid and Flash_DataLoadEnd has arrived.
+  const drawnAfterLoad = (loadEndsBefore) =>
+    main.evaluate(([tracks, parts, loadEndsBefore]) => new Promise((resolve, reject) => {
+      const deadline = performance.now() + 60000;
+      const complete = () => {
+        if (window.__bench.loadEnds <= loadEndsBefore) return false;
+        const grid = document.querySelector("[role=grid]");
+        if (!grid || grid.querySelectorAll("[role=rowheader]").length !== tracks) return false;
+        const cells = grid.querySelectorAll("[role=gridcell]");
+        return cells.length === tracks * parts && !!cells[cells.length - 1].getAttribute("aria-label");
+      };
+      const frame = () => {
+        if (performance.now() > deadline) return reject(new Error("the grid was never complete"));
+        // Checked in a frame's callbacks: the frame that follows paints it.
+        if (complete()) setTimeout(() => resolve(performance.timeOrigin + performance.now()), 0);
+        else requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }), [TRACKS, PARTS, loadEndsBefore]);
+
+  // The reference: the drawn grid's markup drawn again in its place.
+  const referenceDraw = () =>
+    main.evaluate(() => new Promise((resolve) => {
+      const grid = document.querySelector("[role=grid]");
+      const markup = grid.outerHTML;
+      const holder = grid.parentElement;
+      grid.style.display = "none";
+      requestAnimationFrame(() => setTimeout(() => {
+        const copy = document.createElement("div");
+        const start = performance.now();
+        copy.innerHTML = markup;
+        holder.appendChild(copy);
+        requestAnimationFrame(() => setTimeout(() => {
+          const drawn = performance.now() - start;
+          copy.remove();
+          grid.style.display = "";
+          resolve(drawn);
+        }, 0));
+      }, 0));
+    }));
+
+  // With RIFFBOX_BENCH_PROFILE set, where the main thread's time went
+  // (thread time of Chromium's trace events), for the first load and the
+  // first playback phase.
+  const profiling = !!process.env.RIFFBOX_BENCH_PROFILE;
+  const tracer = profiling ? await browser.context.newCDPSession(page) : undefined;
+  const startTrace = async () => {
+    if (!tracer) return undefined;
+    const events = [];
+    tracer.on("Tracing.dataCollected", (e) => events.push(...e.value));
+    await tracer.send("Tracing.start", {
+      categories: "devtools.timeline,disabled-by-default-devtools.timeline,blink,v8",
+      transferMode: "ReportEvents",
+    });
+    return events;
+  };
+  const endTrace = async (events, label) => {
+    if (!tracer) return;
+    const done = new Promise((resolve) => tracer.once("Tracing.tracingComplete", resolve));
+    await tracer.send("Tracing.end");
+    await done;
+    tracer.removeAllListeners("Tracing.dataCollected");
+    const threads = new Map();
+    for (const e of events) if (e.name === "RunTask" && e.ph === "X") threads.set(e.tid, (threads.get(e.tid) ?? 0) + 1);
+    const names = new Set(events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => e.tid));
+    const mainTid = [...threads.entries()].filter(([tid]) => names.has(tid)).sort((a, b) => b[1] - a[1])[0]?.[0];
+    const sums = new Map();
+    for (const e of events)
+      if (e.ph === "X" && e.tid === mainTid) sums.set(e.name, (sums.get(e.name) ?? 0) + (e.tdur ?? e.dur ?? 0) / 1000);
+    const top = [...sums.entries()].sort((a, b) => b[1] - a[1]).slice(0, 24);
+    console.log(`profile ${label}: ${top.map(([name, t]) => `${name}=${t.toFixed(1)}`).join(" ")}`);
+  };
+
+  // Main-thread time as thread time (not wall time): what the page itself
+  // spent, whatever else the machine runs.
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
+  const threadMs = async () =>
+    ((await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration")?.value ?? 0) * 1000;
+
+  const draws = [];
+  const loads = [];
+  const loadThreads = [];
+  const references = [];
+  for (let round = 0; round < rounds; ++round) {
+    const trace = round === 0 ? await startTrace() : undefined;
+    const before = await main.evaluate(() => window.__bench.loadEnds);
+    const thread0 = await threadMs();
+    const drawn = drawnAfterLoad(before);
+    const reply = await invoke("App_BenchLoad");
+    const [startMs, loadEndMs] = String(reply).split(" ").map(Number);
+    if (!Number.isFinite(loadEndMs) || loadEndMs === 0) throw new Error(`the song did not load: ${reply}`);
+    const drawnAt = await drawn;
+    loadThreads.push((await threadMs()) - thread0);
+    if (trace) await endTrace(trace, "of one load (ms of thread time)");
+    draws.push(drawnAt - loadEndMs);
+    loads.push(drawnAt - startMs);
+    await page.waitForTimeout(300);
+    references.push(await referenceDraw());
+  }
+  const ratios = draws.map((d, i) => d / references[i]);
+  console.log(`grid drawn after Flash_DataLoadEnd: median ${median(draws).toFixed(1)} ms ${spread(draws)} ` +
+    `target < 100 ms ${median(draws) < 100 ? "met" : "MISSED"} (${rounds} loads)`);
+  console.log(`  whole load (request to grid drawn): median ${median(loads).toFixed(1)} ms ${spread(loads)}; ` +
+    `main-thread time of it ${median(loadThreads).toFixed(1)} ms ${spread(loadThreads)}`);
+  console.log(`  reference (same grid drawn from its markup): median ${median(references).toFixed(1)} ms ` +
+    `${spread(references)}; ratio median ${median(ratios).toFixed(2)} ${spread(ratios, 2)}`);
+
+  // Playback with repeat, so the song never ends during the phases.
+  const busy = async () => {
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    const get = (name) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
+    return {
+      task: get("TaskDuration"),
+      script: get("ScriptDuration"),
+      style: get("RecalcStyleDuration"),
+      layout: get("LayoutDuration"),
+    };
+  };
+  await main.locator(".transport .play").click();
+  const repeatButton = main.locator(".transport button[aria-pressed]").last();
+  if ((await repeatButton.count()) && (await repeatButton.getAttribute("aria-pressed")) !== "true") await repeatButton.click();
+  await page.waitForTimeout(1500);
+
+  const phase = async (withPlayhead) => {
+    await invoke("App_BenchPlayhead", withPlayhead ? "ON" : "OFF");
+    await page.waitForTimeout(200);
+    const counts0 = await main.evaluate(() => ({ ...window.__bench }));
+    const b0 = await busy();
+    await page.waitForTimeout(PHASE_MS);
+    const b1 = await busy();
+    const counts1 = await main.evaluate(() => ({ ...window.__bench }));
+    return {
+      task: b1.task - b0.task,
+      script: b1.script - b0.script,
+      style: b1.style - b0.style,
+      layout: b1.layout - b0.layout,
+      pushes: counts1.positions - counts0.positions,
+      longTasks: counts1.longTasks - counts0.longTasks,
+    };
+  };
+  const perPush = [];
+  const rawPerPush = [];
+  const withBusy = [];
+  const withoutBusy = [];
+  let pushes = 0;
+  let longTasks = 0;
+  let parts = { script: 0, style: 0, layout: 0 };
+  for (let round = 0; round < rounds; ++round) {
+    const trace = round === 0 ? await startTrace() : undefined;
+    const on = await phase(true);
+    if (trace) await endTrace(trace, `of ${on.pushes} playhead pushes (ms of thread time)`);
+    const off = await phase(false);
+    if (on.pushes === 0) throw new Error("no playhead push arrived during playback");
+    perPush.push((on.task - off.task) / on.pushes);
+    rawPerPush.push(on.task / on.pushes);
+    withBusy.push(on.task);
+    withoutBusy.push(off.task);
+    pushes += on.pushes;
+    longTasks += on.longTasks + off.longTasks;
+    parts = { script: parts.script + on.script, style: parts.style + on.style, layout: parts.layout + on.layout };
+  }
+  await invoke("App_BenchPlayhead", "ON");
+  await main.locator(".transport .transport-button").nth(2).click();  // stop
+
+  const m = median(perPush);
+  console.log(`playhead push main-thread time: median ${m.toFixed(3)} ms ${spread(perPush, 3)} target < 2 ms ` +
+    `${m < 2 ? "met" : "MISSED"} (${pushes} pushes over ${rounds} phases of ${PHASE_MS / 1000} s)`);
+  console.log(`  all busy time per push, reference not subtracted: median ${median(rawPerPush).toFixed(3)} ms ` +
+    `${spread(rawPerPush, 3)}; of it script ${(parts.script / pushes).toFixed(3)} ms, style ` +
+    `${(parts.style / pushes).toFixed(3)} ms, layout ${(parts.layout / pushes).toFixed(3)} ms`);
+  console.log(`  main thread busy per phase: with the playhead median ${median(withBusy).toFixed(1)} ms, ` +
+    `reference without it ${median(withoutBusy).toFixed(1)} ms; ratio ` +
+    `${(median(withBusy) / Math.max(median(withoutBusy), 0.001)).toFixed(2)}; long tasks ${longTasks}`);
+} finally {
+  await browser.close();
+}
