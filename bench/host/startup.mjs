@@ -2,20 +2,28 @@
 // launcher of a build on a fresh home folder (the content pack present, the
 // service's data folder new, so every sound package is rendered when first
 // asked for), the service on a free port, RiffBoxUI with --no-window, and its
-// page in Debian's Chromium through playwright-core. The sound goes to a WAV
-// file (SoundOutput=WavWriter): the paced writer appends each 10 ms block as
-// it is mixed, so the first non-silent sample in the file is the first sound
-// the user would hear, read here within a few milliseconds of its mixing.
+// page in Debian's Chromium through playwright-core.
 //
-// Per repetition:
+// The first sound is read from the output itself: the sound goes to a WAV
+// file (SoundOutput=WavWriter), whose paced writer appends each 10 ms block
+// as it is mixed, so the first non-silent sample in the file is the first
+// sound a user would hear, seen here within a few milliseconds. (The play
+// position push would only say the clock runs, not that anything sounds.)
+// Auditions stay silent with a WAV output, so the starting song is loaded
+// with its start button and played: the driver presses Play the moment the
+// song is on the grid, so the figure is the program's time, not a user's.
+//
+// Per repetition, two starts on one home folder:
 //   popup     launcher start -> the new-song popup on screen with its list
 //   address   launcher start -> the program prints its address (reference:
 //             the same start without the page)
-//   uncached  click on a starting song's play button -> first sound, with
-//             the packages not rendered yet
-//   cached    the same click a second time -> first sound
-//   render    reference: a fresh service over the same pack fetches the
-//             packages the click asked for over plain HTTP (first render)
+//   uncached  first start: click on the first sample song -> first sound,
+//             with its packages not rendered yet
+//   cached    second start: the same click -> first sound (rendered by the
+//             service and kept by the program)
+//   render    reference: a fresh service over the same pack serves the
+//             packages the first start fetched before its first sound, one
+//             after another as the program fetches them (first render)
 //   refetch   reference: the same packages fetched again (rendered)
 // Then the median, the spread (min..max) and the ratios.
 //
@@ -217,9 +225,9 @@ async function lineCount(file) {
   return (await readFile(file, "utf8").catch(() => "")).split("\n").filter(Boolean).length;
 }
 
-// Fetches `paths` from a fresh service over the same pack, all at once as
-// the program's downloads do; returns the wall time of the first round (each
-// package rendered) and of a second (rendered already).
+// Fetches `paths` from a fresh service over the same pack, one after
+// another as the program's downloads do; returns the wall time of the first
+// round (each package rendered) and of a second (rendered already).
 async function serviceReference(pack, paths) {
   const data = await mkdtemp(path.join(os.tmpdir(), "riffbox-bench-service-"));
   const child = spawn(path.join(bin, "riffbox-service"),
@@ -235,11 +243,11 @@ async function serviceReference(pack, paths) {
     });
     const round = async () => {
       const start = performance.now();
-      await Promise.all(paths.map(async (p) => {
+      for (const p of paths) {
         const response = await fetch(`http://127.0.0.1:${port}${p}`);
         if (!response.ok) throw new Error(`${p}: HTTP ${response.status}`);
         await response.arrayBuffer();
-      }));
+      }
       return performance.now() - start;
     };
     const render = await round();
