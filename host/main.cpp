@@ -67,6 +67,14 @@ bool OnPath(const char* program) {
   return false;
 }
 
+// Quit requests that reached a thread with the signals unblocked (a library
+// may unblock them in threads of its own): counted here, so that such a
+// thread never ends the program without its close.
+std::atomic<int> g_quitSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void CountQuitSignal(int) { g_quitSignals.fetch_add(1, std::memory_order_relaxed); }
+
 // Ctrl-C or a terminate request closes the program the way 11024 does.
 class SignalWatcher {
  public:
@@ -85,10 +93,13 @@ class SignalWatcher {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     const timespec tick{0, 100 * 1000 * 1000};
-    int received = 0;
+    int handled = 0;
     while (!stop_) {
-      if (sigtimedwait(&set, nullptr, &tick) < 0) continue;
-      if (++received > 1) std::_Exit(130);  // asked twice: the user wants out now
+      if (sigtimedwait(&set, nullptr, &tick) >= 0) g_quitSignals.fetch_add(1, std::memory_order_relaxed);
+      const int received = g_quitSignals.load(std::memory_order_relaxed);
+      if (received == handled) continue;
+      if (received > 1) std::_Exit(130);  // asked twice: the user wants out now
+      handled = received;
       control_.PostMessage(control::kHostCloseMessage);
     }
   }
@@ -116,6 +127,12 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  struct sigaction counting {};
+  counting.sa_handler = CountQuitSignal;
+  sigemptyset(&counting.sa_mask);
+  counting.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &counting, nullptr);
+  sigaction(SIGTERM, &counting, nullptr);
 
   host::HostFolders folders{platform::ProgramFolder(), platform::TempFolder()};
   host::CRiffBoxUIApp app(folders, host::SingleInstance::RuntimeFolder());
