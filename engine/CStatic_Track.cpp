@@ -21,6 +21,14 @@
 #include "song/TrackKind.h"
 
 namespace engine {
+namespace {
+
+int TakeLengthMs(const CData_Song& item) {
+  const auto* take = dynamic_cast<const CData_RecordSong*>(&item);
+  return take != nullptr ? static_cast<int>(take->length) : 0;
+}
+
+}  // namespace
 
 int TrackOrderRank(const CData_Track& track) {
   if (track.IsEffect()) return 2;
@@ -186,6 +194,17 @@ void CStatic_Track::PushTrack(int index) {
   engine_.Pusher().Push("Flash_SetTrackVariationVolume", {index, track.Volume()});
   engine_.Pusher().Push("Flash_SetTrackVariationMute", {index, track.mute ? 1 : 0});
   engine_.Pusher().Push("Flash_SetTrackVariationSolo", {index, track.solo ? 1 : 0});
+  // The header shows the tone from the start, not only after a tone change.
+  PushTone(index);
+}
+
+void CStatic_Track::ShowAllTakes() {
+  for (int index = 0; index < static_cast<int>(Tracks().size()); ++index) {
+    const CData_Track& owner = *Tracks()[static_cast<size_t>(index)];
+    if (!owner.IsRecord()) continue;
+    for (const auto& take : owner.Items())
+      engine_.Pusher().Push("Flash_SetRecordPos", {index, take->position, TakeLengthMs(*take)});
+  }
 }
 
 void CStatic_Track::PushCell(int track, int part, bool endMark) {
@@ -427,8 +446,8 @@ bool CStatic_Track::MoveItem(int track, int item, int startMs) {
   modified_ = true;
   if (owner.IsEffect())
     engine_.Pusher().Push("Flash_SetEffectItem", {track, item, startMs});
-  else
-    engine_.Pusher().Push("Flash_SetRecordPos", {track, startMs});
+  else  // the lane redraws the take from both values
+    engine_.Pusher().Push("Flash_SetRecordPos", {track, startMs, TakeLengthMs(moved)});
   return true;
 }
 

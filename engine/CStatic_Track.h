@@ -121,6 +121,8 @@ class CStatic_Track {
 
   // Tells the UI the block of every instrument cell (after a song load).
   void ShowAllCells();
+  // Tells the UI where each take of every record track lies (after a song load).
+  void ShowAllTakes();
 
   // A new variation for the track (not for record and lyrics tracks): the
   // same timbre in it when there is one, else its first tone; the special
@@ -170,6 +172,8 @@ class CStatic_Track {
   void ResolveItem(CData_Track& track, CData_Song& item);
   void PushCell(int track, int part, bool endMark = false);
   void PushTrack(int index);
+  // Flash_SetTimbreVariation for an instrument track whose tone the catalog knows.
+  void PushTone(int index);
   bool PartHasBlocks(int part);
   void LeaveSolo(CData_Track& track);
   void StampInstrumentStarts();

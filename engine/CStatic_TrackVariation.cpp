@@ -67,14 +67,10 @@ bool CStatic_Track::SetTrackVariation(int index, const std::string& variationId)
   }
 
   std::string name;
-  std::string toneNumber;
-  std::string toneName;
   if (content::CatalogQueries* queries = engine_.Queries()) {
     const content::ListRow names =
         FirstRow([&] { return queries->VariationAndToneNames(track->TrackId(), track->toneId); });
     if (names.size() > 0) name = names[0];
-    if (names.size() > 1) toneNumber = names[1];
-    if (names.size() > 2) toneName = names[2];
   }
   if (!name.empty()) track->trackName = name;
   std::string mark = after;
@@ -84,12 +80,23 @@ bool CStatic_Track::SetTrackVariation(int index, const std::string& variationId)
       engine_.Queries()->EventNo() == header.eventNo)
     mark = "EVENT";
   engine_.Pusher().Push("Flash_SetTrackVariation", {index, track->trackName, mark});
-  engine_.Pusher().Push("Flash_SetTimbreVariation",
-                        {index, toneName, static_cast<int>(platform::ParseLeadingInt(toneNumber))});
+  PushTone(index);
   const int colour = track->catalogEntry != nullptr ? track->catalogEntry->color : 0;
   engine_.Pusher().Push("Flash_ChangeTrackColor", {index, colour});
   for (int part = 0; part < static_cast<int>(items.size()); ++part) PushCell(index, part);
   return true;
+}
+
+void CStatic_Track::PushTone(int index) {
+  const auto* track = dynamic_cast<const CData_NormalTrack*>(Tracks()[static_cast<size_t>(index)].get());
+  content::CatalogQueries* queries = engine_.Queries();
+  if (track == nullptr || queries == nullptr || !song::IsNormalTrackId(track->TrackId()) || track->toneId.empty())
+    return;
+  const content::ListRow names =
+      FirstRow([&] { return queries->VariationAndToneNames(track->TrackId(), track->toneId); });
+  if (names.size() < 3) return;  // a tone the catalog does not know has nothing to show
+  engine_.Pusher().Push("Flash_SetTimbreVariation",
+                        {index, names[2], static_cast<int>(platform::ParseLeadingInt(names[1]))});
 }
 
 bool CStatic_Track::SetTrackTone(int index, const std::string& toneId) {

@@ -190,6 +190,7 @@ void EngineSongBuilder::FinishLoad(song::SongDocument& song) {
   engine_.Timeline().UpdateTimeline();
   engine_.Timeline().SetModified(false);
   engine_.Timeline().ShowAllCells();
+  engine_.Timeline().ShowAllTakes();
   engine_.Pusher().Push("Flash_DataLoadEnd", {});
   engine_.RefreshEmergencySnapshot();
   engine_.Edits().SongLoaded();

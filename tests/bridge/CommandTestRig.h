@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <string>
@@ -73,7 +72,7 @@ class CommandTestRig {
   ~CommandTestRig() { rig.reporter->SetPresenter(nullptr); }
 
   // Runs one request; the reply text, or "<none>" when the command sent none.
-  std::string Request(const std::string& name, std::initializer_list<std::string> args = {}) {
+  std::string Request(const std::string& name, const std::vector<std::string>& args = {}) {
     std::string xml = "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>";
     for (const std::string& arg : args) xml += "<string>" + arg + "</string>";
     xml += "</arguments></invoke>";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "CommandTestRig.h"
@@ -13,6 +15,7 @@
 #include "settings/MessageKeys.h"
 #include "settings/PopupDate.h"
 #include "song/CData_NormalTrack.h"
+#include "song/SongTextWriter.h"
 
 namespace bridge_test {
 namespace {
@@ -84,19 +87,23 @@ TEST_F(TrackCommandsTest, InsertMakesATrackOfTheInstrumentsKind) {
     Texts trackIds;     // afterwards
     std::string variation;  // of the new instrument track ("" for none)
     Texts blocks;       // its cells
+    Rows tone;          // the header's tone, pushed with the track
   };
   const Case cases[] = {
-      {"2_1", {"1", "2", "2"}, "201", {"20001", "20001"}},  // the bass, its first block in each cell
-      {"1_2", {"1", "2", "1"}, "101", {"10001", "10001"}},  // catalog position 2 of the piano (SORTNUM order)
-      {"17_1_1", {"1", "2", "2"}, "201", {"20001", "20001"}},  // theme 1's first variation
-      {"10_1", {"1", "2", "10"}, "", {}},
-      {"15_3", {"1", "2", "15"}, "", {}},
+      // The bass, its first block in each cell.
+      {"2_1", {"1", "2", "2"}, "201", {"20001", "20001"}, {{"2", "핑거", "1"}}},
+      // Catalog position 2 of the piano (SORTNUM order).
+      {"1_2", {"1", "2", "1"}, "101", {"10001", "10001"}, {{"2", "밝게", "1"}}},
+      // Theme 1's first variation.
+      {"17_1_1", {"1", "2", "2"}, "201", {"20001", "20001"}, {{"2", "핑거", "1"}}},
+      {"10_1", {"1", "2", "10"}, "", {}, {}},
+      {"15_3", {"1", "2", "15"}, "", {}, {}},
       // Refused: no "_", an unknown category, outside the catalog, not a number.
-      {"2", {"1", "2"}, "", {}},
-      {"99_1", {"1", "2"}, "", {}},
-      {"2_9", {"1", "2"}, "", {}},
-      {"2_x", {"1", "2"}, "", {}},
-      {"17_1_9", {"1", "2"}, "", {}},
+      {"2", {"1", "2"}, "", {}, {}},
+      {"99_1", {"1", "2"}, "", {}, {}},
+      {"2_9", {"1", "2"}, "", {}, {}},
+      {"2_x", {"1", "2"}, "", {}, {}},
+      {"17_1_9", {"1", "2"}, "", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -105,6 +112,7 @@ TEST_F(TrackCommandsTest, InsertMakesATrackOfTheInstrumentsKind) {
     EXPECT_EQ(t.Request("App_InsertTrackVariation", {c.id}), "<none>");
     EXPECT_EQ(TrackIds(t), c.trackIds);
     EXPECT_EQ(t.Pushed("Flash_PreplayStop").size(), 1u);  // the audition stops first
+    EXPECT_EQ(t.Pushed("Flash_SetTimbreVariation"), c.tone);
     const Rows inserted = t.Pushed("Flash_InsertTrackVariation");
     if (c.trackIds.size() == 2) {
       EXPECT_TRUE(inserted.empty());
@@ -118,6 +126,38 @@ TEST_F(TrackCommandsTest, InsertMakesATrackOfTheInstrumentsKind) {
     EXPECT_EQ(Blocks(t, 2), c.blocks);
     EXPECT_EQ(t.Pushed("Flash_SetBlockVariation").size(), 2u);
   }
+}
+
+// A loaded song shows each instrument track's tone and each take where it
+// lies, as recording would; a copied track shows its tone too.
+TEST_F(TrackCommandsTest, ALoadedSongShowsItsTonesAndTakesAndACopyItsTone) {
+  const std::filesystem::path folder = t_.rig.store->RecordFolder();
+  std::filesystem::create_directories(folder);
+  auto takeSection = [&](const std::string& file, const std::string& length, const std::string& position) {
+    std::string section = "volume=1000\r\nmute=0\r\nsolo=0\r\nmono=1\r\ntrackfxid=0\r\ntrackname=Vocal\r\n";
+    if (file.empty()) return section;
+    std::ofstream((folder / file).string(), std::ios::binary) << engine::testing::WavBytes(4410);
+    return section + "filename=" + (folder / file).string() + "\r\ntime=" + length + "\r\npos=" + position + "\r\n";
+  };
+  auto& song = t_.core->Song();
+  song.header.title = "Takes";
+  song.header.userId = "tester";
+  song.header.style.keyId = "1";
+  ASSERT_TRUE(t_.core->Timeline().SetTrackTone(0, "1012"));  // the piano's second tone
+  const std::string text = song::BuildSongText(song, {}) + "[RECORDTRACK1]\r\n" +
+                           takeSection("tones-take-1.wav", "2000.000000", "1500.000000") + "[RECORDTRACK2]\r\n" +
+                           takeSection("", "", "") + "[RECORDTRACK3]\r\n" +
+                           takeSection("tones-take-3.wav", "750.000000", "0.000000");
+  t_.rig.pusher.Clear();
+  ASSERT_EQ(t_.core->LoadSongText(text), song::SongLoadStatus::Loaded);
+  EXPECT_EQ(TrackIds(t_), (Texts{"1", "2", "14", "14", "14"}));
+  EXPECT_EQ(t_.Pushed("Flash_SetTimbreVariation"), (Rows{{"0", "어둡게", "2"}, {"1", "핑거", "1"}}));
+  EXPECT_EQ(t_.Pushed("Flash_SetRecordPos"), (Rows{{"2", "1500", "2000"}, {"4", "0", "750"}}));
+
+  t_.rig.pusher.Clear();
+  t_.Request("App_CopyPasteTrackVariation", {"0", "1"});
+  EXPECT_EQ(TrackIds(t_), (Texts{"1", "2", "2", "14", "14", "14"}));
+  EXPECT_EQ(t_.Pushed("Flash_SetTimbreVariation"), (Rows{{"1", "핑거", "1"}}));
 }
 
 TEST_F(TrackCommandsTest, ASecondLyricsTrackIsRefusedWithItsWarning) {
