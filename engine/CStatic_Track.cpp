@@ -195,7 +195,7 @@ void CStatic_Track::PushTrack(int index) {
   engine_.Pusher().Push("Flash_SetTrackVariationMute", {index, track.mute ? 1 : 0});
   engine_.Pusher().Push("Flash_SetTrackVariationSolo", {index, track.solo ? 1 : 0});
   // The header shows the tone from the start, not only after a tone change.
-  PushTone(index);
+  if (song::IsNormalTrackId(track.TrackId())) PushTone(index);
 }
 
 void CStatic_Track::ShowAllTakes() {

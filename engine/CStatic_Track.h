@@ -172,7 +172,8 @@ class CStatic_Track {
   void ResolveItem(CData_Track& track, CData_Song& item);
   void PushCell(int track, int part, bool endMark = false);
   void PushTrack(int index);
-  // Flash_SetTimbreVariation for an instrument track whose tone the catalog knows.
+  // Flash_SetTimbreVariation with the track's tone name and number from the
+  // catalog (empty and 0 for a tone it does not know).
   void PushTone(int index);
   bool PartHasBlocks(int part);
   void LeaveSolo(CData_Track& track);

@@ -89,14 +89,13 @@ bool CStatic_Track::SetTrackVariation(int index, const std::string& variationId)
 
 void CStatic_Track::PushTone(int index) {
   const auto* track = dynamic_cast<const CData_NormalTrack*>(Tracks()[static_cast<size_t>(index)].get());
-  content::CatalogQueries* queries = engine_.Queries();
-  if (track == nullptr || queries == nullptr || !song::IsNormalTrackId(track->TrackId()) || track->toneId.empty())
-    return;
-  const content::ListRow names =
-      FirstRow([&] { return queries->VariationAndToneNames(track->TrackId(), track->toneId); });
-  if (names.size() < 3) return;  // a tone the catalog does not know has nothing to show
-  engine_.Pusher().Push("Flash_SetTimbreVariation",
-                        {index, names[2], static_cast<int>(platform::ParseLeadingInt(names[1]))});
+  content::ListRow names;
+  if (content::CatalogQueries* queries = engine_.Queries(); queries != nullptr && track != nullptr)
+    names = FirstRow([&] { return queries->VariationAndToneNames(track->TrackId(), track->toneId); });
+  // A tone the catalog does not know shows as none, so no earlier tone stays.
+  const std::string toneName = names.size() > 2 ? names[2] : std::string();
+  const int toneNumber = names.size() > 1 ? static_cast<int>(platform::ParseLeadingInt(names[1])) : 0;
+  engine_.Pusher().Push("Flash_SetTimbreVariation", {index, toneName, toneNumber});
 }
 
 bool CStatic_Track::SetTrackTone(int index, const std::string& toneId) {

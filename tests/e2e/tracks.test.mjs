@@ -1,7 +1,7 @@
 // Tracks in the main movie against a real core, as a new user works with
-// them: adding a bass track, changing its tone, a track effect preset, lyrics
-// from the library saved with the song, and an effect sound dragged along its
-// time line onto the snap grid. Every track dialog passes axe.
+// them: adding a bass track, changing its tone, a track effect preset, mute
+// and solo, lyrics from the library saved with the song, and an effect sound
+// dragged along its time line onto the snap grid. Every track dialog passes axe.
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -70,6 +70,9 @@ after(async () => {
 
 describe("tracks", () => {
   test("a bass track is added from the instrument chooser and sounds in every cell", async () => {
+    // The loaded song's headers name their tones.
+    await headers().nth(0).locator(".track-sub:has-text('Bright')").waitFor();
+    await headers().nth(1).locator(".track-sub:has-text('Finger')").waitFor();
     await main.click("button:text-is('+ Add track')");
     await dialog().locator("button[aria-label='Bass: instruments']").waitFor();
     assert.deepEqual(await axeFindings(), [], "the kinds of track");
@@ -81,6 +84,7 @@ describe("tracks", () => {
     assert.deepEqual((await trackList()).slice(0, 3).map((t) => t.split(":").slice(0, 3).join(":")),
       ["1:101:1011", "2:201:2011", "2:201:2011"]);
     await main.waitForSelector("[role=gridcell][aria-label^='Bass, part 1:']:not([aria-label$='off']) >> nth=1");
+    await headers().nth(2).locator(".track-sub:has-text('Finger')").waitFor();
   });
 
   test("the new track's tone is changed in its menu and the header names it", async () => {
@@ -102,6 +106,46 @@ describe("tracks", () => {
     await dialog().waitFor({ state: "detached" });
     await headers().nth(0).locator(".badge:text-is('FX')").waitFor();
     assert.match((await trackList())[0], /^1:101:1011:2:/);
+  });
+
+  test("mute and solo are pressed on a header and the program's answer shows on every track", async () => {
+    // Tracks now: the piano (with its preset), the starting bass, the new bass.
+    const muteOf = (i) => headers().nth(i).locator("button.mute");
+    const soloOf = (i) => headers().nth(i).locator("button.solo");
+    const badge = (i, text) => headers().nth(i).locator(`.badge:text-is('${text}')`);
+    // The buttons follow the program's pushes, so a pressed state is its answer.
+    const states = async () => (await trackList()).slice(0, 3).map((t) => t.split(":")[4]);
+    const shows = async (i, mute, solo) => {
+      await headers().nth(i).locator(`button.mute[aria-pressed='${mute}']`).waitFor();
+      await headers().nth(i).locator(`button.solo[aria-pressed='${solo}']`).waitFor();
+      assert.equal(await badge(i, "muted").count(), mute ? 1 : 0, `track ${i} says muted`);
+      assert.equal(await badge(i, "solo").count(), solo ? 1 : 0, `track ${i} says solo`);
+    };
+    for (let i = 0; i < 3; i += 1) await shows(i, false, false);
+    assert.deepEqual(await states(), ["--", "--", "--"]);
+
+    await muteOf(1).click();
+    await shows(1, true, false);
+    await shows(2, false, false);
+    assert.deepEqual(await states(), ["--", "M-", "--"]);
+
+    // Solo on the new bass: the others are muted by it, the muted one stays so.
+    await soloOf(2).click();
+    await shows(2, false, true);
+    await shows(0, true, false);
+    await shows(1, true, false);
+    assert.deepEqual(await states(), ["M-", "M-", "-S"]);
+    assert.deepEqual(await axeFindings(), [], "the headers with mute and solo on");
+
+    // Leaving solo gives each track the mute it had before.
+    await soloOf(2).click();
+    await shows(2, false, false);
+    await shows(0, false, false);
+    await shows(1, true, false);
+    assert.deepEqual(await states(), ["--", "M-", "--"]);
+    await muteOf(1).click();
+    await shows(1, false, false);
+    assert.deepEqual(await states(), ["--", "--", "--"]);
   });
 
   test("lyrics come from the library, are saved on the lyrics track and in the song text", async () => {
