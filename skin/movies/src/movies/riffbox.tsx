@@ -1,5 +1,5 @@
 // The main movie (skin movie 0).
-import { render } from "preact";
+import { options, render } from "preact";
 
 import { App } from "../main/App";
 import { connection } from "../main/connection";
@@ -27,7 +27,7 @@ render(<App />, root);
 // song the program holds from start-up opens now (none: the new-song popup),
 // so no push of it is missed.
 let reportedReady = false;
-connect((state) => {
+const source = connect((state) => {
   connection.value = state;
   if (state === "open" && !reportedReady) {
     reportedReady = true;
@@ -36,3 +36,29 @@ connect((state) => {
     void invoke("App_FlashInitEnd").catch(() => undefined);
   }
 });
+
+// What pushes change is redrawn once per frame, not once per push: a song
+// load sends a push per part, track and cell (thousands for a big song), and
+// redrawing the grid for each kept the page busy for seconds. The user's own
+// input still redraws at once (a handler reads the state of the last
+// redraw), and a frame that is not shown gets no animation frames, so a
+// timer stands in for them there.
+const nextFrame = (flush: () => void) => {
+  let pending = true;
+  const run = () => {
+    if (!pending) return;
+    pending = false;
+    flush();
+  };
+  requestAnimationFrame(run);
+  setTimeout(run, 100);
+};
+const dispatch = source.onmessage;
+source.onmessage = function (this: EventSource, event: MessageEvent) {
+  options.debounceRendering = nextFrame;
+  try {
+    dispatch?.call(this, event);
+  } finally {
+    options.debounceRendering = undefined;
+  }
+};
