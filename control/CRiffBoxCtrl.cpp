@@ -16,6 +16,8 @@
 #include "control/SaveChangesCheck.h"
 #include "control/SkinPackage.h"
 #include "engine/CEngineMain.h"
+#include "engine/ContestState.h"
+#include "engine/EngineAccount.h"
 #include "platform/Folders.h"
 #include "services/ServiceDefaults.h"
 #include "services/ServiceSettings.h"
@@ -74,6 +76,8 @@ CRiffBoxCtrl::CRiffBoxCtrl(const ControlSite& site)
       properties_(ControlProperties::Load(store_)) {}
 
 CRiffBoxCtrl::~CRiffBoxCtrl() {
+  // A contest request under way ends first: it reports through this object.
+  contest_.reset();
   // The dialogs first: their views and command objects point at the core.
   openPopup_.reset();
   loading_.reset();
@@ -126,11 +130,12 @@ bool CRiffBoxCtrl::Create() {
   options.messageServer = services::MakeServiceContext(startup, nullptr).messageServer;
   options.soundServer = services::SoundServer(startup, options.messageServer);
   options.serviceErrors = &serviceErrors_;
-  options.site.siteCode = "QLN";
+  options.site = CoreSite();
   options.fileHost = this;
   options.recoveryFolder = engine::RecoveryFiles::DefaultFolder();
   engine_ = std::make_unique<engine::CEngineMain>(std::move(options));
   access_ = std::make_unique<CoreAccess>(*engine_);
+  contest_ = std::make_unique<engine::ContestState>(loop_);
   dialogHost_.engine = access_.get();
   dialogHost_.core = engine_.get();
   presenter_ = std::make_unique<MessageDialogPresenter>(dialogHost_);
@@ -237,11 +242,7 @@ bool CRiffBoxCtrl::SetServiceSiteName(const std::string& siteName) {
     return false;
   }
   ComputeMoviePaths();
-  if (engine_) {
-    song::SongSite site;
-    site.siteCode = siteName_;
-    engine_->SetSite(site);
-  }
+  if (engine_) engine_->SetSite(CoreSite());
   std::string error;
   std::unique_ptr<SkinPackage> package =
       SkinPackage::Load(platform::JoinPath(programFolder_, siteName_ + ".rbs"), error);
@@ -261,6 +262,15 @@ bool CRiffBoxCtrl::SetServiceSiteName(const std::string& siteName) {
   }
   skin_.Set(std::move(package));
   return true;
+}
+
+song::SongSite CRiffBoxCtrl::CoreSite() const {
+  song::SongSite site;
+  site.siteCode = siteName_.empty() ? std::string("QLN") : siteName_;
+  // The core's edition flag: the part and track limits, App_GetProgramID and
+  // the English save notice all read it.
+  site.siteOption = englishEdition_ ? "1" : "0";
+  return site;
 }
 
 void CRiffBoxCtrl::ApplySkinServers(SkinPackage& package) {
@@ -363,6 +373,11 @@ void CRiffBoxCtrl::SetExportSlot(const std::string& exportSlot, const std::strin
 void CRiffBoxCtrl::LuncherEventID(const std::string& eventSeq, const std::string& /*unused*/) {
   hostLogin_.eventId = eventSeq;
   if (exports_) exports_->SetEventNumber(eventSeq);
+  // The service is asked for its current contest off the UI thread.
+  if (!engine_ || !contest_) return;
+  contest_->SetEventId(eventSeq);
+  engine::EngineAccount& account = engine_->Account();
+  contest_->Refresh(account.Context(), account.Session().appSessionId, account.Session().webSessionId);
 }
 
 void CRiffBoxCtrl::RiffBoxClose() {

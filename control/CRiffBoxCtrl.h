@@ -40,12 +40,14 @@
 #include "settings/RequestLog.h"
 #include "settings/SettingsStore.h"
 #include "song/SongFileHost.h"
+#include "song/SongSession.h"
 
 class CLoadingDlg;
 class CMsgDlg;
 
 namespace engine {
 class CEngineMain;
+class ContestState;
 }
 
 namespace control {
@@ -106,6 +108,9 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   const DialogHost& dialogHost() const { return dialogHost_; }
   // The application core (null before Create).
   engine::CEngineMain* core() const { return engine_.get(); }
+  // The launcher's event id and the service's current contest (null before
+  // Create).
+  const engine::ContestState* contest() const { return contest_.get(); }
   // The modeless song popup now open, or null.
   CMsgDlg* openPopup() const { return openPopup_.get(); }
 
@@ -142,6 +147,8 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   intptr_t HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void ComputeMoviePaths();
   void ApplySkinServers(SkinPackage& package);
+  // The edition as the core knows it (site code and English-edition flag).
+  song::SongSite CoreSite() const;
   bool UserLoggedIn() const;
   services::SessionRecord* Session() const;
   // Where the song file choosers start.
@@ -173,6 +180,7 @@ class CRiffBoxCtrl final : public DRiffBox, private engine::EngineHost, private 
   std::unique_ptr<engine::CEngineMain> engine_;
   std::unique_ptr<CoreAccess> access_;
   CFlashUI_Etc flashUI_;
+  std::unique_ptr<engine::ContestState> contest_;
 
   ControlProperties properties_;
   std::string loadRBWFile_;

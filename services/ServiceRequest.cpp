@@ -61,10 +61,12 @@ std::optional<std::string> Send(const ServiceContext& context, const std::string
   curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(split.body.size()));
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
   curl.SetTimeouts(context.connectTimeoutMs, context.totalTimeoutMs);
+  if (target.abort != nullptr) curl.AbortWhen(target.abort);
   // Five connect retries, as the message client always made them: a server
   // that is restarting answers the next attempt.
   CURLcode code = CURLE_COULDNT_CONNECT;
   for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
+    if (target.abort != nullptr && target.abort->load()) break;
     if (attempt > 0) std::this_thread::sleep_for(kConnectRetryPause);
     reply.clear();
     curl.CollectBody(&reply, kServiceReplyLimit);

@@ -7,6 +7,7 @@
 // failure.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct ServiceTarget {
   int port = 80;
   // false: the configured message server replaces host and port.
   bool useGivenHost = false;
+  // When set, the request ends (within about a second) once the flag is
+  // true: an owner going away need not wait for a silent server.
+  const std::atomic<bool>* abort = nullptr;
 };
 
 // The reply text, or "" on any failure (reported as the rules say).

@@ -1,8 +1,12 @@
 // The control in this process (its static library, not the shared object):
 // what the browser tests cannot reach from outside, read from the view
 // server the way a page would.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +22,10 @@
 #include "control/SaveChangesCheck.h"
 #include "control/ViewServer.h"
 #include "engine/CEngineMain.h"
+#include "engine/ContestState.h"
 #include "engine/EngineMessages.h"
 #include "platform/EventLoop.h"
+#include "server/ServiceFixture.h"
 
 namespace {
 
@@ -35,7 +41,7 @@ class RiffBoxCtrlTest : public ::testing::Test {
     // The QLN package, with its movies read from loose files (folder mode),
     // where the message movie stands in for the song popups.
     std::ofstream(program / "config.ini")
-        << "[GENERAL]\r\nlanguage=0\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nSkinFolderMode=1\r\n";
+        << "[GENERAL]\r\nlanguage=0\r\n[OPTIONS]\r\nSoundOutput=nosound\r\nSkinFolderMode=1\r\n" << ExtraOptions();
     fs::create_directories(program / "kor_ini");
     fs::copy_file(fs::path(RIFFBOX_BINARY_DIR) / "bin/QLN.rbs", program / "QLN.rbs");
     fs::create_directories(program / "QLN");
@@ -55,6 +61,8 @@ class RiffBoxCtrlTest : public ::testing::Test {
     OpenSession();
   }
   void TearDown() override { control_.reset(); }
+  // More OPTIONS lines of the program's config.ini.
+  virtual std::string ExtraOptions() const { return ""; }
 
   void OpenSession() {
     const std::string url = control_->ShellAddress();
@@ -97,18 +105,23 @@ class RiffBoxCtrlTest : public ::testing::Test {
     return stream;
   }
 
-  // A UI request from the view's page, sent while the UI thread dispatches.
-  void Invoke(const std::string& viewId, const std::string& name) {
+  // A UI request from the view's page, sent while the UI thread dispatches;
+  // returns the reply body.
+  std::string Invoke(const std::string& viewId, const std::string& name) {
     bool done = false;
+    std::string reply;
     std::thread page([&] {
       httplib::Client client("127.0.0.1", port_);
-      client.Post(("/view/" + viewId + "/invoke").c_str(), {{control::ViewServer::kSessionHeader, session_}},
-                  "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>",
-                  "application/xml");
+      auto result =
+          client.Post(("/view/" + viewId + "/invoke").c_str(), {{control::ViewServer::kSessionHeader, session_}},
+                      "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>",
+                      "application/xml");
+      if (result) reply = result->body;
       loop_.PostTask([&] { done = true; });
     });
     loop_.RunUntil([&] { return done; }, std::chrono::seconds(10));
     page.join();
+    return reply;
   }
 
   void PostPreviewState(int state) {
@@ -186,10 +199,19 @@ TEST_F(RiffBoxCtrlTest, ScriptingMembersWithoutEffectAnswerTrue) {
 TEST_F(RiffBoxCtrlTest, SiteNameSelectsTheEditionAndItsMoviePaths) {
   EXPECT_EQ(control_->siteName(), "QLN") << "an empty site name selects QLN";
   EXPECT_FALSE(control_->englishEdition());
+  EXPECT_TRUE(control_->core()->PartLimitApplies());
+  EXPECT_THAT(Invoke("main", "App_GetProgramID"), HasSubstr("<string>0</string>"));
   fs::copy_file(fs::path(RIFFBOX_BINARY_DIR) / "bin/QLNENG.rbs", fs::path(folder_.path()) / "QLNENG.rbs");
   ASSERT_TRUE(control_->SetServiceSiteName("QLNENG")) << control_->LastError();
   EXPECT_TRUE(control_->englishEdition());
   EXPECT_EQ(control_->GetFlashUIFile(), folder_.path() + "/QLNENG/riffbox.html");
+  // The core learns the edition too: no part or track limit, and the
+  // program id the movies ask for.
+  EXPECT_EQ(control_->core()->SiteCode(), "QLNENG");
+  EXPECT_FALSE(control_->core()->PartLimitApplies());
+  EXPECT_THAT(Invoke("main", "App_GetProgramID"), HasSubstr("<string>1</string>"));
+  ASSERT_TRUE(control_->SetServiceSiteName("QLN")) << control_->LastError();
+  EXPECT_TRUE(control_->core()->PartLimitApplies()) << "back in the Korean edition";
 }
 
 TEST_F(RiffBoxCtrlTest, ProgressDialogShowsStepAndPercentAndReportsCancel) {
@@ -211,6 +233,114 @@ TEST_F(RiffBoxCtrlTest, ProgressDialogShowsStepAndPercentAndReportsCancel) {
   dialog.Close();
   Invoke(dialog.view().id(), "App_ProgressCancel");
   EXPECT_EQ(cancels, 1) << "a closed dialog reports nothing";
+}
+
+// The control whose message server is the reference service.
+class RiffBoxCtrlServiceTest : public RiffBoxCtrlTest {
+ protected:
+  void SetUp() override {
+    server::ServiceOptions options;
+    options.contentFolder = (fs::path(serviceFolder_.path()) / "pack").string();
+    options.dataFolder = (fs::path(serviceFolder_.path()) / "data").string();
+    fs::create_directories(options.contentFolder);
+    options.port = 0;
+    options.threads = 4;
+    options.presencePort = -1;
+    options.accounts.hashCost = server::PasswordHashCost::Minimum();
+    service_ = std::make_unique<server_testing::RunningService>(options);
+    RiffBoxCtrlTest::SetUp();
+  }
+  void TearDown() override {
+    RiffBoxCtrlTest::TearDown();
+    service_.reset();
+  }
+  std::string ExtraOptions() const override {
+    return "RIFFBOX_DB_URL=127.0.0.1\r\nRIFFBOX_PORT=" + std::to_string(service_->port()) + "\r\n";
+  }
+
+  testing_support::TempDir serviceFolder_;
+  std::unique_ptr<server_testing::RunningService> service_;
+};
+
+TEST_F(RiffBoxCtrlServiceTest, LauncherEventIdAsksTheServiceForTheCurrentContest) {
+  service_->service().store().PutContest(11, "older.rbw");
+  service_->service().store().PutContest(12, "newest.rbw");
+  const engine::ContestState& contest = *control_->contest();
+  EXPECT_EQ(contest.CurrentContest(), "");
+
+  control_->LuncherEventID("77", "");
+  EXPECT_EQ(contest.EventId(), "77");
+  ASSERT_TRUE(loop_.RunUntil([&] { return contest.Answers() == 1; }, std::chrono::seconds(30)));
+  EXPECT_EQ(contest.CurrentContest(), "12");
+  EXPECT_EQ(contest.LastSeenContest(), "12");
+
+  // Asked again while an ask is under way: the newest ask is answered too.
+  service_->service().store().PutContest(13, "next.rbw");
+  control_->LuncherEventID("78", "");
+  control_->LuncherEventID("79", "");
+  ASSERT_TRUE(loop_.RunUntil([&] { return contest.CurrentContest() == "13"; }, std::chrono::seconds(30)));
+  EXPECT_EQ(contest.LastSeenContest(), "13");
+  EXPECT_EQ(contest.EventId(), "79");
+}
+
+TEST(ContestStateTest, TheFirstFieldCountsOnlyAsADecimalNumber) {
+  struct Case {
+    const char* reply;
+    std::optional<std::string> number;
+  };
+  for (const Case& c : std::vector<Case>{{"12|newest.rbw", "12"},
+                                         {"0|", "0"},
+                                         {"7", "7"},
+                                         {"", std::nullopt},
+                                         {"|x", std::nullopt},
+                                         {"12a|x", std::nullopt},
+                                         {"-1|x", std::nullopt},
+                                         {"1 OR 1|x", std::nullopt},
+                                         {"1234567890123456789|x", std::nullopt}})
+    EXPECT_EQ(engine::ContestState::ContestNumberOf(c.reply), c.number) << c.reply;
+}
+
+// A message server that takes the connection and never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("no silent server");
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class RiffBoxCtrlSilentServerTest : public RiffBoxCtrlTest {
+ protected:
+  std::string ExtraOptions() const override {
+    return "RIFFBOX_DB_URL=127.0.0.1\r\nRIFFBOX_PORT=" + std::to_string(silent_.port()) + "\r\n";
+  }
+  SilentServer silent_;
+};
+
+TEST_F(RiffBoxCtrlSilentServerTest, ASilentServerHoldsNeitherTheUiNorTheClose) {
+  using Clock = std::chrono::steady_clock;
+  const engine::ContestState& contest = *control_->contest();
+  const Clock::time_point asked = Clock::now();
+  control_->LuncherEventID("77", "");
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2)) << "the request must not run on the UI thread";
+  EXPECT_FALSE(loop_.RunUntil([&] { return contest.Answers() > 0; }, std::chrono::milliseconds(1500)));
+
+  const Clock::time_point closing = Clock::now();
+  control_.reset();
+  EXPECT_LT(Clock::now() - closing, std::chrono::seconds(8)) << "closing waits for the silent server";
 }
 
 TEST(SaveChangesCheckTest, SongFilesNeverReplaceAnotherFile) {
