@@ -37,6 +37,9 @@ struct AccountPolicy {
   // The published song's MP3, at most.
   size_t songMaxBytes = 32u << 20;
   PasswordHashCost hashCost = PasswordHashCost::Interactive();
+  // What a sign-up on the web pages gets: "1", or "2" where every new
+  // account may save and load songs as local files.
+  std::string newAccountGrade = "1";
 };
 
 }  // namespace server

@@ -138,6 +138,10 @@ void AccountStore::SetPasswordHash(int64_t userSeq, const std::string& hash) {
   db_->Execute("UPDATE accounts SET pass_hash = $1 WHERE user_seq = $2", {hash, userSeq});
 }
 
+bool AccountStore::SetGrade(const std::string& userId, const std::string& grade) {
+  return db_->Execute("UPDATE accounts SET grade = $1 WHERE user_id = $2", {grade, userId}) > 0;
+}
+
 std::string AccountStore::StartAppSession(const std::string& site, int64_t now) {
   while (true) {
     const std::string id = NewSessionId();

@@ -88,6 +88,8 @@ class AccountStore {
   std::optional<Account> FindAccountBySeq(int64_t userSeq);
   std::optional<Account> FindAccountByEmail(const std::string& email);
   void SetPasswordHash(int64_t userSeq, const std::string& hash);
+  // False when there is no such user.
+  bool SetGrade(const std::string& userId, const std::string& grade);
 
   // --- program sessions (APP_SESSION_ID)
   std::string StartAppSession(const std::string& site, int64_t now);

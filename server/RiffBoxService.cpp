@@ -10,9 +10,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "server/AccountAdmin.h"
 #include "server/PackImport.h"
-#include "server/PostgresConnection.h"
-#include "server/SqliteConnection.h"
 
 namespace server {
 
@@ -21,13 +20,6 @@ namespace {
 std::string PrepareDataFolder(const std::string& folder) {
   std::filesystem::create_directories(folder);
   return (std::filesystem::path(folder) / "service.db").string();
-}
-
-std::unique_ptr<SqlConnection> OpenAccountDatabase(const ServiceOptions& options) {
-  if (!options.databaseUrl.empty()) {
-    return std::make_unique<PostgresConnection>(options.databaseUrl, static_cast<size_t>(options.threads));
-  }
-  return std::make_unique<SqliteConnection>((std::filesystem::path(options.dataFolder) / "service.db").string());
 }
 
 // When the request in progress on this worker thread started (for the access log).

@@ -25,8 +25,13 @@ std::string ServiceUsage() {
          "         [--db postgresql://...] [--presence-port N] [--session-idle SECONDS]\n"
          "         [--record-word WORD] [--slot-max-bytes BYTES] [--take-quota-mb MB]\n"
          "         [--password-hash interactive|minimum] [--presence-notice TEXT]\n"
+         "         [--new-account-grade 1|2]\n"
+         "       riffbox-service --data DATA_DIR [--db postgresql://...] --grant-local-files USER\n"
+         "       riffbox-service --data DATA_DIR [--db postgresql://...] --revoke-local-files USER\n"
          "Serves the content pack and the message gateway over HTTP; --port 0 picks a free port.\n"
-         "Packages listed in the pack's manifest.tsv but not rendered yet are rendered on first request.\n";
+         "Packages listed in the pack's manifest.tsv but not rendered yet are rendered on first request.\n"
+         "--new-account-grade 2 lets every account made on the sign-up page save and load songs as\n"
+         "local files; --grant-local-files and --revoke-local-files change one existing account and end.\n";
 }
 
 ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
@@ -113,6 +118,13 @@ ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
     } else if (key == "--take-quota-mb") {
       if (!ParseCount(value, 1, 1 << 20, number)) return fail("--take-quota-mb takes megabytes");
       o.accounts.takeQuotaBytes = number << 20;
+    } else if (key == "--new-account-grade") {
+      if (value != "1" && value != "2") return fail("--new-account-grade takes 1 or 2");
+      o.accounts.newAccountGrade = value;
+    } else if (key == "--grant-local-files" || key == "--revoke-local-files") {
+      if (parsed.gradeChange) return fail("one account change at a time");
+      if (value.empty()) return fail(key + " takes a user id");
+      parsed.gradeChange = GradeChange{value, key == "--grant-local-files" ? "2" : "1"};
     } else if (key == "--password-hash") {
       if (value == "interactive") {
         o.accounts.hashCost = PasswordHashCost::Interactive();
@@ -126,6 +138,12 @@ ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (parsed.helpRequested) {
+    parsed.ok = true;
+    return parsed;
+  }
+  if (parsed.gradeChange) {
+    // The accounts live in the data folder's service.db unless --db names a server.
+    if (o.dataFolder.empty() && o.databaseUrl.empty()) return fail("--data DATA_DIR or --db URL is required");
     parsed.ok = true;
     return parsed;
   }

@@ -8,10 +8,15 @@
 //                   [--session-idle SECONDS] [--record-word WORD]
 //                   [--slot-max-bytes BYTES] [--take-quota-mb MB]
 //                   [--password-hash interactive|minimum] [--presence-notice TEXT]
+//                   [--new-account-grade 1|2]
+//   riffbox-service --data DATA_DIR [--db URL] --grant-local-files USER
+//   riffbox-service --data DATA_DIR [--db URL] --revoke-local-files USER
+//     (change one account's grade and end, without serving)
 // Port 0 picks a free port; the chosen port is printed on start.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +54,20 @@ struct ServiceOptions {
   ServiceClock clock = SystemSeconds;
 };
 
+// An operator's change of one account: grade "2" lets the user save and
+// load songs as local files, "1" does not.
+struct GradeChange {
+  std::string userId;
+  std::string grade;
+};
+
 struct ParsedOptions {
   bool ok = false;
   bool helpRequested = false;
   std::string error;
   ServiceOptions options;
+  // Set: change this account and end instead of serving.
+  std::optional<GradeChange> gradeChange;
 };
 
 ParsedOptions ParseServiceOptions(const std::vector<std::string>& arguments);

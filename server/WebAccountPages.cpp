@@ -133,7 +133,7 @@ void WebAccountPages::Signup(const httplib::Request& req, const RequestForm& for
   account.name = name;
   account.email = email;
   account.level = 1;
-  account.grade = "1";
+  account.grade = policy_.newAccountGrade;
   account.passwordHash = HashPassword(ClientPasswordDigest(password), policy_.hashCost);
   if (account.passwordHash.empty()) return ReplyPage(res, 503, "Sign up", "<p>Please try again in a moment.</p>");
   const auto seq = store_.CreateAccount(account, clock_());

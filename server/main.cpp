@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/AccountAdmin.h"
 #include "server/ManifestPackageRenderer.h"
 #include "server/RiffBoxService.h"
 #include "server/ServiceOptions.h"
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const server::ServiceOptions& options = parsed.options;
+  if (parsed.gradeChange) {
+    std::string message;
+    const bool changed = server::ApplyGradeChange(options, *parsed.gradeChange, message);
+    std::fprintf(changed ? stdout : stderr, "riffbox-service: %s\n", message.c_str());
+    return changed ? 0 : 1;
+  }
 
   // SIGTERM and SIGINT are taken by one waiting thread (never by a handler
   // running inside a worker), which stops the server cleanly.

@@ -130,6 +130,8 @@ TEST_F(AccountRoutesTest, UnknownModesAndMalformedBodiesAreRefused) {
 }
 
 TEST_F(AccountRoutesTest, ALockedDatabaseAnswers503AndTheServiceCarriesOn) {
+  RestartCapturingMessages();
+  context_.messageServer.port = running_->port();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((data_ / "service.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -137,6 +139,8 @@ TEST_F(AccountRoutesTest, ALockedDatabaseAnswers503AndTheServiceCarriesOn) {
   auto res = client.Post("/Gateway.php", "MODE=START&SITE=KOR", "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
+  EXPECT_NE(ServiceMessages().find("error POST /Gateway.php: database unavailable: "), std::string::npos)
+      << ServiceMessages();
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_FALSE(StartSession().empty());

@@ -68,6 +68,8 @@ TEST_F(PostgresStoreTest, TwoServicesShareAccountsSessionsAndSlots) {
 }
 
 TEST_F(PostgresStoreTest, ADatabaseThatGoesAwayAnswers503UntilItIsBack) {
+  RestartCapturingMessages();
+  context_.messageServer.port = running_->port();
   AddAccount("pg_bob", "pw");
   const std::string session = LoggedInSession("pg_bob", "pw");
   cluster_->Stop();
@@ -76,6 +78,8 @@ TEST_F(PostgresStoreTest, ADatabaseThatGoesAwayAnswers503UntilItIsBack) {
                          "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
+  EXPECT_NE(ServiceMessages().find("error POST /Gateway.php: database unavailable: "), std::string::npos)
+      << ServiceMessages();
   ASSERT_TRUE(cluster_->Start());
   EXPECT_FALSE(Gateway("MODE=SLOT_LIST&APP_SESSION_ID=" + session).empty());
 }

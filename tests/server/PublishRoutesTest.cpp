@@ -8,13 +8,13 @@ namespace {
 
 class PublishRoutesTest : public AccountTest {
  protected:
-  // A real one-second MP3 made by ffmpeg.
-  std::string MakeMp3() {
-    const auto path = std::filesystem::path(root_.path()) / "export.mp3";
+  // A real MP3 made by ffmpeg (64 kbit/s: 8 KB a second).
+  std::string MakeMp3(int seconds = 1) {
+    const auto path = std::filesystem::path(root_.path()) / ("export" + std::to_string(seconds) + ".mp3");
     std::string error;
     const auto run = platform::RunProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-b:a", "64k",
-                                           path.string()},
+                                           "sine=frequency=440:duration=" + std::to_string(seconds), "-c:a",
+                                           "libmp3lame", "-b:a", "64k", path.string()},
                                           platform::ProcessOutput::Capture, &error);
     EXPECT_TRUE(run && run->exitCode == 0) << error;
     return path.string();
@@ -102,6 +102,34 @@ TEST_F(PublishRoutesTest, UploadsNeedTheUserAndAnMp3) {
   auto wrong = GateUpload(notMp3.string(), std::to_string(seq), 1, web.id);
   ASSERT_TRUE(wrong->Post(ServiceUrl("/procfile/UploadUserSong.php")));
   EXPECT_EQ(wrong->Reply(), "The upload carries no MP3 file.");
+}
+
+// A site that takes songs of up to 12 KB (the request limit stays 64 KB).
+class SmallSongsTest : public PublishRoutesTest {
+ protected:
+  server::ServiceOptions Options() const override {
+    auto options = PublishRoutesTest::Options();
+    options.accounts.songMaxBytes = 12 * 1024;
+    return options;
+  }
+};
+
+TEST_F(SmallSongsTest, AnOversizeSongIsRefusedWith413AndNotStored) {
+  const int64_t seq = AddAccount("alice", "pw");
+  const auto web = service().accounts().StartWebSession(seq, now_);
+  const std::string large = MakeMp3(3);
+  ASSERT_GT(std::filesystem::file_size(large), 12u * 1024);
+  ASSERT_LT(std::filesystem::file_size(large), 60u * 1024);
+  auto gate = GateUpload(large, std::to_string(seq), 2, web.id);
+  EXPECT_FALSE(gate->Post(ServiceUrl("/procfile/UploadUserSong.php")));
+  EXPECT_EQ(gate->LastError(), 413);
+  EXPECT_TRUE(service().accounts().SongsOf(seq).empty());
+  EXPECT_EQ(Gateway("MODE=EXPORT_CHECK&APP_SESSION_ID=" + LoggedInSession("alice", "pw") + "&SLOT_NUM=2"), "0");
+
+  // A song within the limit goes through.
+  auto small = GateUpload(MakeMp3(1), std::to_string(seq), 2, web.id);
+  ASSERT_TRUE(small->Post(ServiceUrl("/procfile/UploadUserSong.php")));
+  EXPECT_GT(std::stoll(small->Reply()), 0);
 }
 
 TEST_F(PublishRoutesTest, WebGatewayForwardsOnlyToThisSite) {

@@ -6,8 +6,10 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,8 +38,9 @@ inline std::string PatternBytes(size_t length, unsigned seed) {
 
 class RunningService {
  public:
-  RunningService(server::ServiceOptions options, server::PackageRenderer* renderer = nullptr)
-      : log_(server::LogLevel::Error, stderr), service_(std::make_unique<server::RiffBoxService>(options, renderer, log_)) {
+  // messages: where the service's own log lines go.
+  RunningService(server::ServiceOptions options, server::PackageRenderer* renderer = nullptr, FILE* messages = stderr)
+      : log_(server::LogLevel::Error, messages), service_(std::make_unique<server::RiffBoxService>(options, renderer, log_)) {
     std::string error;
     if (!service_->Bind(error)) throw std::runtime_error(error);
     thread_ = std::thread([this] { service_->Run(); });
@@ -99,6 +102,18 @@ class ServiceTest : public ::testing::Test {
   void Start(server::PackageRenderer* renderer = nullptr) {
     running_ = std::make_unique<RunningService>(Options(), renderer);
   }
+  // Starts the service again with its log lines written to a file that
+  // ServiceMessages() reads back.
+  void RestartCapturingMessages() {
+    running_.reset();
+    messages_.reset(std::fopen((std::filesystem::path(root_.path()) / "service-messages.log").c_str(), "w"));
+    ASSERT_NE(messages_, nullptr);
+    running_ = std::make_unique<RunningService>(Options(), nullptr, messages_.get());
+  }
+  std::string ServiceMessages() const {
+    std::ifstream in(std::filesystem::path(root_.path()) / "service-messages.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   httplib::Client Client() const { return running_->Client(); }
   server::RiffBoxService& service() { return running_->service(); }
 
@@ -115,6 +130,8 @@ class ServiceTest : public ::testing::Test {
   std::string packageBytes_;
   std::string previewBytes_;
   std::string songBytes_;
+  // Before running_: the service writes to it until it is gone.
+  std::unique_ptr<FILE, int (*)(FILE*)> messages_{nullptr, &std::fclose};
   std::unique_ptr<RunningService> running_;
   // The service's clock; tests move it on.
   std::atomic<int64_t> now_{1'800'000'000};

@@ -19,6 +19,24 @@ TEST(ServiceOptionsTest, ParsesTheCommandLine) {
   EXPECT_EQ(parsed.options.version.Reply("201504210"), "2\x07" "0\x07" "bye");
 }
 
+TEST(ServiceOptionsTest, AccountGradeOptions) {
+  const auto serving = server::ParseServiceOptions({"--content", "/p", "--data", "/d", "--new-account-grade", "2"});
+  ASSERT_TRUE(serving.ok) << serving.error;
+  EXPECT_EQ(serving.options.accounts.newAccountGrade, "2");
+  EXPECT_FALSE(serving.gradeChange);
+  EXPECT_EQ(server::ParseServiceOptions({"--content", "/p", "--data", "/d"}).options.accounts.newAccountGrade, "1");
+
+  // Changing one account needs no content pack.
+  const auto grant = server::ParseServiceOptions({"--data", "/d", "--grant-local-files", "alice"});
+  ASSERT_TRUE(grant.ok) << grant.error;
+  ASSERT_TRUE(grant.gradeChange);
+  EXPECT_EQ(grant.gradeChange->userId, "alice");
+  EXPECT_EQ(grant.gradeChange->grade, "2");
+  const auto revoke = server::ParseServiceOptions({"--revoke-local-files", "bob", "--db", "postgresql://h/db"});
+  ASSERT_TRUE(revoke.ok) << revoke.error;
+  EXPECT_EQ(revoke.gradeChange->grade, "1");
+}
+
 TEST(ServiceOptionsTest, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
       {"--data", "/d"},
@@ -29,6 +47,9 @@ TEST(ServiceOptionsTest, RefusesBadCommandLines) {
       {"--content", "/p", "--data", "/d", "--version-forced", "yes"},
       {"--content", "/p", "--data", "/d", "--frobnicate", "1"},
       {"--content", "/p", "--data"},
+      {"--content", "/p", "--data", "/d", "--new-account-grade", "3"},
+      {"--grant-local-files", "alice"},
+      {"--data", "/d", "--grant-local-files", "alice", "--revoke-local-files", "bob"},
   };
   for (const auto& arguments : bad) {
     const auto parsed = server::ParseServiceOptions(arguments);

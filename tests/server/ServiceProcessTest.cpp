@@ -86,6 +86,37 @@ TEST_F(ServiceProcessTest, PrintsThePickedPortServesAndStopsOnSigterm) {
   EXPECT_NE(logged.find(std::string("GET /qlnnew/") + kPackage + " 200"), std::string::npos) << logged;
 }
 
+TEST_F(ServiceProcessTest, TheOperatorGrantsAndRevokesLocalSongFiles) {
+  const auto grade = [&](const std::string& userId) {
+    RunningService service(Options());
+    return service.service().accounts().FindAccountById(userId)->grade;
+  };
+  {
+    RunningService service(Options());
+    server::Account account;
+    account.userId = "alice";
+    account.name = "Alice";
+    account.email = "a@example.test";
+    account.grade = "1";
+    account.passwordHash = "not a real hash";
+    ASSERT_TRUE(service.service().accounts().CreateAccount(account, now_));
+  }
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    Child child = Spawn(arguments);
+    const int status = WaitForExit(child.pid, std::chrono::seconds(20));
+    fclose(child.output);
+    return status;
+  };
+  EXPECT_EQ(run({"--data", data_.string(), "--grant-local-files", "alice"}), 0);
+  EXPECT_EQ(grade("alice"), "2");
+  EXPECT_EQ(run({"--data", data_.string(), "--revoke-local-files", "alice"}), 0);
+  EXPECT_EQ(grade("alice"), "1");
+  EXPECT_EQ(run({"--data", data_.string(), "--grant-local-files", "nobody"}), 1) << "no such account";
+  const auto elsewhere = std::filesystem::path(root_.path()) / "typo";
+  EXPECT_EQ(run({"--data", elsewhere.string(), "--grant-local-files", "alice"}), 1);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "service.db")) << "a mistyped folder gets no new storage";
+}
+
 TEST_F(ServiceProcessTest, RefusesABadCommandLineWithUsage) {
   Child child = Spawn({"--content", pack_.string()});
   ASSERT_GT(child.pid, 0);

@@ -97,16 +97,73 @@ TEST_F(WebAccountPagesTest, SignUpMakesAnAccountTheProgramCanLogInWith) {
 }
 
 TEST_F(WebAccountPagesTest, FormsWithoutTheirTokenAreRefused) {
+  AddAccount("carol", "carol's pw");
+  // Carol is logged in; a page of another site posts from her browser, which
+  // sends her cookies but cannot read the forms' token.
+  Visitor carol(Client());
+  carol.Get("/login");
+  ASSERT_EQ(carol.Post("/login", {{"user_id", "carol"}, {"password", "carol's pw"}})->status, 303);
+  const std::string session = carol.Cookie("rb_session");
+  ASSERT_FALSE(session.empty());
   Visitor stranger(Client());
-  const std::vector<std::pair<std::string, std::string>> fields = {
+  const std::vector<std::pair<std::string, std::string>> signup = {
       {"user_id", "sneaky"}, {"name", "S"}, {"email", "s@x.y"}, {"password", "12345678"}, {"password2", "12345678"}};
-  EXPECT_EQ(stranger.Post("/signup", fields, false)->status, 400);
+  struct Case {
+    Visitor* from;
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> fields;
+    int status;
+  };
+  const Case cases[] = {
+      {&stranger, "/signup", signup, 400},
+      {&stranger, "/login", {{"user_id", "carol"}, {"password", "carol's pw"}}, 401},
+      {&stranger, "/reset_password", {{"account", "carol"}}, 403},
+      {&carol, "/signup", signup, 400},
+      {&carol, "/login", {{"user_id", "carol"}, {"password", "carol's pw"}}, 401},
+      {&carol, "/logout", {}, 403},
+      {&carol, "/reset_password", {{"account", "carol"}}, 403},
+  };
+  for (const Case& c : cases) {
+    auto res = c.from->Post(c.path, c.fields, false);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+  }
   // A token without its cookie (another site's page posting here) is refused too.
   Visitor victim(Client());
   victim.Get("/signup");
-  EXPECT_EQ(stranger.Post("/signup", fields, false)->status, 400);
+  EXPECT_EQ(stranger.Post("/signup", signup, false)->status, 400);
+
   EXPECT_FALSE(service().accounts().FindAccountById("sneaky"));
-  EXPECT_EQ(stranger.Post("/reset_password", {{"account", "sneaky"}}, false)->status, 403);
+  EXPECT_EQ(stranger.Cookie("rb_session"), "") << "no login without the token";
+  EXPECT_EQ(carol.Cookie("rb_session"), session);
+  EXPECT_NE(carol.Get("/login")->body.find("WEBSESSION:" + session), std::string::npos) << "still logged in";
+  EXPECT_FALSE(std::filesystem::exists(data_ / "mail") && !std::filesystem::is_empty(data_ / "mail"))
+      << "no reset mail";
+}
+
+// Where the operator lets every new account use local song files.
+class LocalFilesSignupTest : public WebAccountPagesTest {
+ protected:
+  server::ServiceOptions Options() const override {
+    auto options = WebAccountPagesTest::Options();
+    options.accounts.newAccountGrade = "2";
+    return options;
+  }
+};
+
+TEST_F(LocalFilesSignupTest, NewAccountsGetTheGradeTheOperatorChose) {
+  Visitor browser(Client());
+  browser.Get("/signup");
+  ASSERT_EQ(browser.Post("/signup", {{"user_id", "local"},
+                                     {"name", "Local One"},
+                                     {"email", "l@example.test"},
+                                     {"password", "long enough"},
+                                     {"password2", "long enough"}})
+                ->status,
+            201);
+  EXPECT_TRUE(Gateway("MODE=USER_LOGIN&USER_ID=local&USER_PASSWD=" + services::Cmd5Capi("long enough") +
+                      "&APP_SESSION_ID=" + StartSession())
+                  .starts_with("Local One,1,2,"));
 }
 
 TEST_F(WebAccountPagesTest, WebLoginHandsTheLauncherItsSession) {
