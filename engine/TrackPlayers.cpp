@@ -157,7 +157,11 @@ void TrackPlayers::RearmBlock(BlockPlayback& block) {
     if (block.sound == nullptr || block.channel == nullptr) return;
     if (block.bytes) {
       block.channel->setPaused(true);
-      if (!Ok(system_->playSound(sound::ChannelIndex::Reuse, block.sound, true, &block.channel))) return;
+      // The voice the channel has is rewound, keeping its open decoder: a new
+      // voice opens one, and doing that for every block of a song made each
+      // play wait tens of milliseconds. One that ran to its end is replaced.
+      const bool rewound = block.channel->setPosition(0, sound::TimeUnit::Pcm) == sound::Result::Ok;
+      if (!rewound && !Ok(system_->playSound(sound::ChannelIndex::Reuse, block.sound, true, &block.channel))) return;
       Arm(block, *block.channel);
       BuildEffectChain(block);
       AttachEffectChain(block, nullptr, BlockLock::AlreadyHeld);

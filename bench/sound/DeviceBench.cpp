@@ -1,18 +1,23 @@
 // The device output against the no-sound output in the same run, through a
 // private PulseAudio daemon with a null sink (no sound reaches a speaker):
 // - DeviceStreams: 40 Ogg Vorbis streams playing for 3 s of audio. Figures
-//   per output: the mixer's share of the 10 ms block budget (the sound
-//   thread), the whole process's CPU per second of audio (decoding and the
-//   device's client library included), device underruns; and the device's
-//   figures as a ratio of the no-sound ones.
+//   per output: the sound thread's CPU time per second of audio (the thread
+//   that mixes: the device's callback thread with the client library's own
+//   work on it, or the no-sound output's pacing thread), the mixer's share
+//   of the 10 ms block budget, the whole process's CPU per second of audio
+//   (decoding included), device underruns; and the device's figures as a
+//   ratio of the no-sound ones.
 // - PlayToMonitor: from unpausing a click to its first sample recorded from
-//   the sink's monitor (the round trip of output and monitor input), next to
-//   the output latency the device reports.
+//   the sink's monitor (the round trip of output and monitor input), split
+//   at the block that carries it out of the mixer, next to the output
+//   latency the device reports.
 // Skipped with the reason when the daemon cannot start.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <sndfile.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,11 +26,13 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "PulseServer.h"
 #include "sound/System.h"
+#include "support/MixTap.h"
 
 namespace {
 
@@ -61,30 +68,74 @@ sound::SharedBytes OggTone(double seconds, double root) {
   return bytes;
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  if (clock_gettime(clock, &ts) != 0) return 0;
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
-std::unique_ptr<sound::System> MakeSystem(sound::OutputType output) {
+// On the mixing thread: which thread that is (for its CPU clock), and when
+// the first block with a frame above `level` left the mixer once armed.
+class MixWatch final : public bench_support::MixTap {
+ public:
+  void OnBlockRealTime(const float* out, unsigned frames) noexcept override {
+    clockid_t clock{};
+    if (pthread_getcpuclockid(pthread_self(), &clock) == 0) clock_.store(clock);
+    hasClock_.store(true, std::memory_order_release);
+    if (!armed_.load(std::memory_order_acquire)) return;
+    for (unsigned i = 0; i < 2 * frames; ++i)
+      if (std::fabs(out[i]) > 0.5f) {
+        armed_.store(false);
+        heardAt_.store(Clock::now().time_since_epoch().count() + static_cast<Clock::rep>(
+                           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                               static_cast<double>(i / 2) / sound::kSampleRate)).count()));
+        return;
+      }
+  }
+  // The mixing thread's CPU seconds so far (0 before its first block).
+  double ThreadCpuSeconds() const {
+    return hasClock_.load(std::memory_order_acquire) ? CpuSeconds(clock_.load()) : 0;
+  }
+  void Arm() {
+    heardAt_.store(0);
+    armed_.store(true, std::memory_order_release);
+  }
+  // Clock::now() of the block that carried the sound out, or nullopt.
+  std::optional<Clock::time_point> Heard() const {
+    const Clock::rep at = heardAt_.load();
+    if (at == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+  }
+
+ private:
+  std::atomic<clockid_t> clock_{};
+  std::atomic<bool> hasClock_{false};
+  std::atomic<bool> armed_{false};
+  std::atomic<Clock::rep> heardAt_{0};
+};
+
+std::unique_ptr<sound::System> MakeSystem(sound::OutputType output, bench_support::MixTap* tap) {
   std::unique_ptr<sound::System> system;
   if (sound::System_Create(system) != sound::Result::Ok) return nullptr;
   (void)system->setOutput(output);
   (void)system->setDSPBufferSize(441, 10);  // the engine's settings
   (void)system->setStreamBufferSize(sound::kSampleRate / 4, sound::TimeUnit::Pcm);
   if (system->init(2000, 0, nullptr) != sound::Result::Ok) return nullptr;
+  if (tap->Attach(*system) != sound::Result::Ok) return nullptr;
   return system;
 }
 
 struct StreamFigures {
-  double mixerPercent = 0;  // the sound thread's share of real time
+  double soundThreadPercent = 0;  // the mixing thread's CPU per second of audio
+  double mixerPercent = 0;  // the mixer's share of the block budget
   double processPercent = 0;  // all CPU of the process per second of audio
   double underruns = 0;
 };
 
 bool PlayStreams(sound::OutputType output, const sound::SharedBytes& bytes, int streams, StreamFigures* figures) {
-  std::unique_ptr<sound::System> system = MakeSystem(output);
+  MixWatch watch;
+  std::unique_ptr<sound::System> system = MakeSystem(output, &watch);
   if (!system) return false;
   for (int i = 0; i < streams; ++i) {
     sound::Sound* sound = nullptr;
@@ -94,13 +145,16 @@ bool PlayStreams(sound::OutputType output, const sound::SharedBytes& bytes, int 
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // pre-roll settles
   const double cpuBefore = ProcessCpuSeconds();
+  const double threadBefore = watch.ThreadCpuSeconds();
   const std::uint64_t blocksBefore = system->BlocksMixed();
   const std::uint64_t underrunsBefore = system->UnderrunCount() + system->DeviceUnderrunCount();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const double audioSeconds = static_cast<double>(system->BlocksMixed() - blocksBefore) / 100.0;
   const double cpu = ProcessCpuSeconds() - cpuBefore;
+  const double threadCpu = watch.ThreadCpuSeconds() - threadBefore;
   float mixPercent = 0;
   (void)system->getCPUUsage(&mixPercent, nullptr, nullptr, nullptr, nullptr);
+  figures->soundThreadPercent = audioSeconds > 0 ? threadCpu / audioSeconds * 100 : 0;
   figures->mixerPercent = mixPercent;
   figures->processPercent = audioSeconds > 0 ? cpu / audioSeconds * 100 : 0;
   figures->underruns =
@@ -123,6 +177,10 @@ void DeviceStreams(benchmark::State& state) {
       state.SkipWithError("a sound system did not start");
       return;
     }
+    state.counters["device_sound_thread_%"] = device.soundThreadPercent;
+    state.counters["nosound_sound_thread_%"] = silent.soundThreadPercent;
+    state.counters["device_vs_nosound_sound_thread"] =
+        silent.soundThreadPercent > 0 ? device.soundThreadPercent / silent.soundThreadPercent : 0;
     state.counters["device_mixer_%"] = device.mixerPercent;
     state.counters["nosound_mixer_%"] = silent.mixerPercent;
     state.counters["device_cpu_%_per_audio_s"] = device.processPercent;
@@ -160,7 +218,8 @@ void PlayToMonitor(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::unique_ptr<sound::System> system = MakeSystem(sound::OutputType::Device);
+    MixWatch watch;
+    std::unique_ptr<sound::System> system = MakeSystem(sound::OutputType::Device, &watch);
     if (!system) {
       state.SkipWithError("the device did not start");
       return;
@@ -187,6 +246,8 @@ void PlayToMonitor(benchmark::State& state) {
       (void)system->getRecordPosition(&before);
     }
     (void)system->getRecordPosition(&before);
+    watch.Arm();
+    const Clock::time_point played = Clock::now();
     (void)channel->setPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     (void)system->recordStop();
@@ -205,7 +266,13 @@ void PlayToMonitor(benchmark::State& state) {
       state.SkipWithError("the click was not heard at the monitor");
       return;
     }
-    state.counters["play_to_monitor_ms"] = (heard - static_cast<long>(before)) / 44.1;
+    const double toMonitor = (heard - static_cast<long>(before)) / 44.1;
+    state.counters["play_to_monitor_ms"] = toMonitor;
+    if (const auto mixed = watch.Heard()) {
+      const double toMixer = std::chrono::duration<double, std::milli>(*mixed - played).count();
+      state.counters["play_to_mixer_ms"] = toMixer;
+      state.counters["mixer_to_monitor_ms"] = toMonitor - toMixer;
+    }
     state.counters["device_output_latency_ms"] = system->OutputLatency() * 1000;
   }
 }
