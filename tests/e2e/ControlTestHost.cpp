@@ -23,10 +23,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "control/RiffBoxCtrlInterface.h"
 #include "platform/EventLoop.h"
+#include "StdinCommands.h"
 
 namespace {
 
@@ -127,14 +127,7 @@ int main(int argc, char** argv) {
     }
   };
 
-  // Standard input is read on a thread of its own; every command runs on
-  // the UI thread. The reader is left to the end of the process.
-  std::thread reader([&loop, &run] {
-    std::string line;
-    while (std::getline(std::cin, line)) loop.PostTask([&run, line] { run(line); });
-    loop.Quit();
-  });
-  reader.detach();
+  const StdinCommands commands(loop, run);
 
   Say("url " + control->ShellAddress());
   Say("ready");

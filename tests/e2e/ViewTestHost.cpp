@@ -27,7 +27,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "bridge/CFlashCall.h"
 #include "bridge/CFlashReply.h"
@@ -42,6 +41,7 @@
 #include "control/ViewShell.h"
 #include "platform/EventLoop.h"
 #include "SongCoreHost.h"
+#include "StdinCommands.h"
 
 namespace {
 
@@ -183,14 +183,7 @@ int main(int argc, char** argv) {
     }
   };
 
-  // Standard input is read on a thread of its own; every command runs on
-  // the UI thread. The reader is left to the end of the process.
-  std::thread reader([&loop, &run] {
-    std::string line;
-    while (std::getline(std::cin, line)) loop.PostTask([&run, line] { run(line); });
-    loop.Quit();
-  });
-  reader.detach();
+  const StdinCommands commands(loop, run);
 
   Say("url " + shell.OneTimeUrl());
   Say("ready");
