@@ -123,6 +123,10 @@ class CStatic_Track {
   void ShowAllCells();
   // Tells the UI where each take of every record track lies (after a song load).
   void ShowAllTakes();
+  // Reads every instrument cell's block list again in the content's current
+  // language and shows every cell again (after a language switch: the
+  // block names are the catalog's).
+  void RenameCells();
 
   // A new variation for the track (not for record and lyrics tracks): the
   // same timbre in it when there is one, else its first tone; the special

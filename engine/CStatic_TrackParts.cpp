@@ -1,6 +1,7 @@
 // The part row and cell edits of song assembly (see CStatic_Track.h).
 #include <algorithm>
 
+#include "content/BlockQueries.h"
 #include "content/ContentCatalogs.h"
 #include "content/CppSQLite3Exception.h"
 #include "engine/BlockPlayback.h"
@@ -10,6 +11,7 @@
 #include "settings/MessageKeys.h"
 #include "settings/MessageReporter.h"
 #include "song/CData_Code.h"
+#include "song/CData_NormalTrack.h"
 #include "song/TrackKind.h"
 
 namespace engine {
@@ -257,6 +259,30 @@ void CStatic_Track::ShowAllCells() {
     if (!song::IsNormalTrackId(owner.TrackId())) continue;
     for (int part = 0; part < static_cast<int>(owner.Items().size()); ++part) PushCell(index, part);
   }
+}
+
+void CStatic_Track::RenameCells() {
+  if (engine_.Queries() != nullptr) {
+    const content::BlockQueries blocks(*engine_.Queries());
+    const auto& parts = engine_.Song().parts;
+    for (const auto& track : Tracks()) {
+      const auto* normal = dynamic_cast<const CData_NormalTrack*>(track.get());
+      if (normal == nullptr || !song::IsNormalTrackId(track->TrackId())) continue;
+      const auto& items = track->Items();
+      for (size_t part = 0; part < items.size() && part < parts.size(); ++part) {
+        CData_Song& item = *items[part];
+        if (item.IsEmptySlot() || item.cellList.empty()) continue;
+        try {
+          std::string list = blocks.CellBlockList(track->TrackId(), normal->toneId, parts[part]->codeId);
+          // Only the names differ between languages; an empty answer would
+          // lose the block's timing, so the old list stays then.
+          if (!list.empty()) item.cellList = std::move(list);
+        } catch (const CppSQLite3Exception&) {
+        }
+      }
+    }
+  }
+  ShowAllCells();
 }
 
 bool CStatic_Track::SetPartCode(int part, const std::string& codeId) {

@@ -36,6 +36,7 @@ bool SwitchProgramLanguage(CEngineMain& engine, int languageIndex) {
                                          : engine.Settings().SetLanguageIndex(languageIndex);
   engine.ApplyContentLanguage();
   RenameGenre(engine);
+  engine.Timeline().RenameCells();
   const std::string index = std::to_string(languageIndex);
   engine.Pusher().Push("Flash_SetLanguageID", {index});
   engine.Host().ShowLanguage(languageIndex);

@@ -162,11 +162,26 @@ TEST_F(OptionCommandsTest, LanguageSwitchReachesCatalogueContentAndViews) {
 
   t_.core->Song().header.style.styleId = "3";
   t_.core->Song().header.style.tempoId = "2";
+  // A piano block in the grid, named in the language it was loaded in.
+  t_.core->Song().AppendPart("1", "", "");
+  engine::TrackRequest piano;
+  piano.trackId = "1";
+  piano.variationId = "101";
+  piano.toneId = "1011";
+  piano.blockIds = {"10001"};
+  ASSERT_EQ(t_.core->Timeline().AddTrack(piano), 0);
+  t_.core->Timeline().ShowAllCells();  // as a song load shows them
+  const auto cellName = [&] {
+    const auto pushes = t_.Pushed("Flash_SetBlockVariation");
+    return pushes.empty() ? std::string("<none>") : pushes.back().at(2);
+  };
+  EXPECT_EQ(cellName(), "블록1");
   EXPECT_EQ(t_.Request("App_SetLanguage", {"1"}), "<number>1</number>");
   EXPECT_EQ(t_.rig.store->LanguageIndex(), 1);
   EXPECT_EQ(t_.Request("App_GetLanguageID"), "<string>1</string>");
   EXPECT_EQ(t_.Pushed("Flash_SetLanguageID").back(), (std::vector<std::string>{"1"}));
   EXPECT_EQ(t_.Pushed("Flash_SetGenreText").back(), (std::vector<std::string>{"Pop"}));
+  EXPECT_EQ(cellName(), "Block 1") << "the grid's block names follow";
   // Messages and content names from then on come in English.
   t_.Request("App_SetGenre", {"1"});
   EXPECT_EQ(t_.ShownTexts().back(), "The instruments of each track have changed to match the new genre.");
@@ -176,6 +191,7 @@ TEST_F(OptionCommandsTest, LanguageSwitchReachesCatalogueContentAndViews) {
 
   t_.Request("App_SetLanguage", {"2"});
   EXPECT_EQ(t_.Pushed("Flash_SetGenreText").back(), (std::vector<std::string>{"バラード"}));
+  EXPECT_EQ(cellName(), "ブロック1") << "the grid's block names follow";
 }
 
 TEST_F(OptionCommandsTest, DefaultFolderChangeKeepsOnlyAFolderItCanWriteIn) {
