@@ -103,6 +103,8 @@ SongCoreHost::SongCoreHost(const control::DialogHost& host, settings::MessagePre
                            CWebView& mainView)
     : parts_(std::make_unique<Parts>(host)) {
   Parts& p = *parts_;
+  // Pop is also offered at 110 BPM, so the song header has a tempo to change to.
+  p.content.ExecOnPattern("INSERT INTO GFILELIST (GENRE_ID, FILENAME, TEMPOID, EVCODE) VALUES (3, 'pop_110.rbw', 3, 0);");
   content::SetContentFolder(p.content.folder());
   content::SetLanguage(1);  // English names, as the English catalogue's messages
   p.store = MakeStore(p.root.path());
@@ -241,5 +243,6 @@ std::string SongCoreHost::DescribeMixer() const {
          " position=" + std::to_string(core.Sync().SongPosition()) + " language=" +
          std::to_string(core.Settings().LanguageIndex()) + " preview=" + std::to_string(core.PrePlayVolume()) +
          " offset=" + std::to_string(core.RecordingOffset()) + " genre=" + header.style.styleId +
-         " title=" + header.title;
+         " tempo=" + header.style.tempoId + " bpm=" + std::to_string(header.style.bpm) +
+         " tips=" + std::to_string(core.Settings().ReadInt("OPTIONS", "BalloonTip", 0)) + " title=" + header.title;
 }

@@ -3,6 +3,12 @@
 import { localised } from "./language";
 
 const english = {
+  changeTempo: "Change the tempo",
+  cpu: "Load",
+  cpuValue: (machine: number, sound: number) => `Computer ${machine}%, sound ${sound}%`,
+  cpuWaiting: "No reading yet",
+  tips: "Show tips",
+  tipsHint: "Point at a control or move to it with the keyboard to see what it does.",
   mixer: "Mixer",
   songVolume: "Song volume",
   myVolume: "My volume",
@@ -36,6 +42,12 @@ const english = {
 };
 
 const korean: Partial<typeof english> = {
+  changeTempo: "템포 바꾸기",
+  cpu: "부하",
+  cpuValue: (machine: number, sound: number) => `컴퓨터 ${machine}%, 사운드 ${sound}%`,
+  cpuWaiting: "아직 측정값이 없습니다",
+  tips: "도움말 풍선 보기",
+  tipsHint: "조절기에 마우스를 올리거나 키보드로 옮기면 설명이 나옵니다.",
   mixer: "믹서",
   songVolume: "곡 볼륨",
   myVolume: "내 볼륨",
@@ -68,6 +80,12 @@ const korean: Partial<typeof english> = {
 };
 
 const japanese: Partial<typeof english> = {
+  changeTempo: "テンポを変更",
+  cpu: "負荷",
+  cpuValue: (machine: number, sound: number) => `コンピューター ${machine}%、サウンド ${sound}%`,
+  cpuWaiting: "まだ測定値がありません",
+  tips: "ヒントを表示",
+  tipsHint: "操作部にマウスを合わせるかキーボードで移動すると説明が出ます。",
   mixer: "ミキサー",
   songVolume: "曲の音量",
   myVolume: "マイ音量",

@@ -18,6 +18,7 @@ import { MixerStrip } from "./mixer/MixerStrip";
 import { OptionsButton, OptionsPanel } from "./mixer/OptionsPanel";
 import { RecordButton } from "./mixer/RecordButton";
 import { TimeRuler } from "./mixer/TimeRuler";
+import { TipBalloon } from "./mixer/Tips";
 import { optionsOpen } from "../store/mixer";
 
 export function App() {
@@ -51,6 +52,7 @@ export function App() {
       <TrackDialogs />
       <ExportPanel />
       {optionsOpen.value && <OptionsPanel />}
+      <TipBalloon />
     </div>
   );
 }

@@ -1,9 +1,9 @@
 // The bar above the grid: title, genre, tempo, key, the song time and the
 // link state; the transport controls join it from their own component.
 import { texts } from "../i18n/texts";
-import { keyName, positionMs, tempo, title, totalMs } from "../store/song";
+import { keyName, positionMs, title, totalMs } from "../store/song";
 import { connection } from "./connection";
-import { GenreChooser, TitleEditor } from "./mixer/HeaderEditors";
+import { GenreChooser, TempoChooser, TitleEditor } from "./mixer/HeaderEditors";
 
 const clock = (ms: number) => {
   const seconds = Math.max(0, Math.floor(ms / 1000));
@@ -18,7 +18,7 @@ export function SongHeader(props: { actions?: preact.ComponentChildren }) {
       <TitleEditor />
       <dl class="song-facts">
         <div><dt>{texts.genre}</dt><GenreChooser /></div>
-        <div><dt>{texts.tempo}</dt><dd>{tempo.value ? texts.bpm(tempo.value) : "–"}</dd></div>
+        <div><dt>{texts.tempo}</dt><TempoChooser /></div>
         <div><dt>{texts.key}</dt><dd>{keyName.value || "–"}</dd></div>
         <div><dt>{texts.time}</dt><dd class="time">{clock(positionMs.value)} / {clock(totalMs.value)}</dd></div>
       </dl>

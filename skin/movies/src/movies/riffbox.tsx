@@ -7,6 +7,7 @@ import { connect, invoke } from "../protocol";
 import { registerExportPushes } from "../store/export";
 import { startLanguage } from "../i18n/language";
 import { startShortcuts } from "../main/mixer/shortcuts";
+import { startTips } from "../main/mixer/Tips";
 import { registerMixerPushes } from "../store/mixer";
 import { registerAccountPushes } from "../store/account";
 import { registerSongPushes } from "../store/song";
@@ -33,6 +34,7 @@ const source = connect((state) => {
     reportedReady = true;
     startLanguage();
     startShortcuts();
+    startTips();
     void invoke("App_FlashInitEnd").catch(() => undefined);
   }
 });

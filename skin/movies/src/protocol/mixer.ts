@@ -1,5 +1,6 @@
 // Typed wrappers of the mixer, song information and option requests.
 import { invoke, invokeNumber, invokeRaw, invokeString, invokeTable } from "../protocol";
+import { parseTempoChoices, type TempoChoice } from "./app";
 
 export interface Choice {
   id: string;
@@ -25,6 +26,16 @@ export const mixer = {
     return rows.map(([name = "", id = ""]) => ({ id, name }));
   },
   setGenre: (id: string) => invoke("App_SetGenre", id),
+  // The tempos the song's genre offers, found by its name among the genres
+  // of the song's tempo (the program answers by list position); undefined
+  // when that list does not hold the genre.
+  async tempoChoices(genreName: string): Promise<TempoChoice[] | undefined> {
+    const rows = await invokeTable("App_GetChangeGenreList");
+    const at = rows.findIndex(([name]) => name === genreName);
+    if (at < 0) return undefined;
+    return parseTempoChoices(await invokeString("App_GetTempoList", at)).tempos;
+  },
+  changeTempo: (tempoId: string) => invoke("App_ChangeTempo", tempoId),
   seek: (part: number, timeMs: number) => invoke("App_SetCurrentPos", part, timeMs),
   record: () => invoke("App_MusicRecord"),
   popupNew: () => invoke("App_PopupNew"),
@@ -43,4 +54,6 @@ export const mixer = {
   recordingOffset: () => invokeNumber("App_GetRecordingOffset"),
   setRecordingOffset: (ms: number) => invoke("App_SetRecordingOffset", ms),
   shortcutList: () => invokeRaw("App_GetShortcutList"),
+  tipsOn: async () => (await invokeNumber("App_GetUseBalloonTip")) === 1,
+  setTips: (on: boolean) => invoke("App_SetUseBalloonTip", on ? 1 : 0),
 };

@@ -12,9 +12,19 @@ export const masterPreset = signal("");
 export const fadeOutBars = signal(0);
 export const recordingStarted = signal(0);
 export const optionsOpen = signal(false);
+// The program's load figures (every two seconds): its sound system's share
+// and the whole machine's, in percent; undefined until the first arrives.
+export const cpuUsage = signal<{ sound: number; machine: number } | undefined>(undefined);
+// Whether controls explain themselves in a tip (the tips option).
+export const tipsOn = signal(false);
 
 export function registerMixerPushes(): void {
   register("Flash_SetMasterVolume", (volume = "1000") => (songVolume.value = Number(volume) || 0));
   register("Flash_SetFadeOut", (bars = "0") => (fadeOutBars.value = Number(bars) || 0));
   register("Flash_MusicRecord", () => (recordingStarted.value = performance.now()));
+  register("Flash_CPUUsage", (sound = "0", machine = "0") => {
+    // The sound system's share comes in tenths of a percent.
+    const percent = (value: number) => Math.max(0, Math.min(100, Number.isFinite(value) ? value : 0));
+    cpuUsage.value = { sound: percent(Number(sound) / 10), machine: percent(Number(machine)) };
+  });
 }

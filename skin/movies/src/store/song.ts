@@ -189,6 +189,5 @@ export function registerSongPushes(): void {
   register("Flash_PreplayLoad", () => (previewState.value = "loading"));
   register("Flash_PreplayPlay", () => (previewState.value = "playing"));
   register("Flash_PreplayStop", () => (previewState.value = "idle"));
-  register("Flash_CPUUsage", () => undefined);
   register("Flash_NULL", () => undefined);
 }

@@ -1,12 +1,13 @@
 // The mixer strip under the song header: the song's master volume, the
 // user's own volume, the master effect preset with its lamp, and the song's
-// fade-out. Sliders send while they move; the program clamps the values.
+// fade-out, and the program's load meter. Sliders send while they move; the
+// program clamps the values.
 import { useEffect, useState } from "preact/hooks";
 
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { language } from "../../i18n/language";
 import { mixer, type Choice } from "../../protocol/mixer";
-import { fadeOutBars, masterPreset, songVolume, userVolume } from "../../store/mixer";
+import { cpuUsage, fadeOutBars, masterPreset, songVolume, userVolume } from "../../store/mixer";
 import { effectsOn as effectLamp } from "../../store/tracks";
 import { loadedAt } from "../../store/song";
 
@@ -18,6 +19,23 @@ function Volume(props: { id: string; label: string; value: number; onInput: (val
         aria-valuetext={`${Math.round(props.value / 10)}%`}
         onInput={(e) => props.onInput(Number((e.target as HTMLInputElement).value))} />
       <output for={props.id}>{Math.round(props.value / 10)}</output>
+    </div>
+  );
+}
+
+// The machine's load as the program last measured it, with its sound
+// system's share in the text.
+function LoadMeter() {
+  const usage = cpuUsage.value;
+  const machine = usage ? Math.round(usage.machine) : 0;
+  const sound = usage ? Math.round(usage.sound * 10) / 10 : 0;
+  const text = usage ? t.cpuValue(machine, sound) : t.cpuWaiting;
+  return (
+    <div class="mixer-control cpu-meter">
+      <label for="cpu-meter">{t.cpu}</label>
+      <meter id="cpu-meter" min={0} max={100} low={60} high={85} optimum={0} value={machine}
+        aria-valuetext={text} data-reading={usage ? "yes" : "no"} />
+      <output for="cpu-meter">{usage ? `${machine}%` : "–"}</output>
     </div>
   );
 }
@@ -66,6 +84,7 @@ export function MixerStrip() {
           {[0, 1, 2, 3, 4, 5, 6, 7, 8].map((bars) => <option key={bars} value={String(bars)}>{t.fadeBars(bars)}</option>)}
         </select>
       </div>
+      <LoadMeter />
     </section>
   );
 }

@@ -1,13 +1,14 @@
 // The options screen: language, default folder, preview volume, effect snap,
-// recording offset and the keyboard shortcuts. Every change goes to the
+// recording offset, tips and the keyboard shortcuts. Every change goes to the
 // program at once; the values shown are the program's.
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import { Language, language } from "../../i18n/language";
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { mixer } from "../../protocol/mixer";
-import { optionsOpen } from "../../store/mixer";
+import { optionsOpen, tipsOn } from "../../store/mixer";
 import { parseShortcuts, shortcuts } from "./shortcuts";
+import { switchTips } from "./Tips";
 
 export function OptionsButton() {
   return (
@@ -28,6 +29,7 @@ export function OptionsPanel() {
     void mixer.previewVolume().then((volume) => setPreview(Math.round(volume / 10)));
     void mixer.snap().then(setSnap);
     void mixer.recordingOffset().then(setOffset);
+    void mixer.tipsOn().then((on) => (tipsOn.value = on));
     // The list read at start may have been missed (a program still starting).
     if (shortcuts.value.length === 0)
       void mixer.shortcutList().then((text) => (shortcuts.value = parseShortcuts(text)));
@@ -92,6 +94,13 @@ export function OptionsPanel() {
                 void mixer.setRecordingOffset(value).then(() => mixer.recordingOffset()).then(setOffset);
               }} />
             <small id="option-offset-hint" class="dim">{t.recordingOffsetHint}</small>
+          </div>
+
+          <label for="option-tips">{t.tips}</label>
+          <div>
+            <input id="option-tips" type="checkbox" checked={tipsOn.value} aria-describedby="option-tips-hint"
+              onChange={(e) => void switchTips((e.target as HTMLInputElement).checked)} />
+            <small id="option-tips-hint" class="dim">{t.tipsHint}</small>
           </div>
         </div>
         <h3>{t.shortcuts}</h3>
