@@ -117,6 +117,10 @@ async function newFrame(prefix, timeoutMs = 120000) {
   }
 }
 
+// The dialog frame's close button speaks the program's language (Korean in
+// this program folder); the export panel's own texts are English.
+const closeLabel = /^(Close|닫기)$/;
+
 async function answerMessage() {
   const frame = await newFrame("message");
   await frame.waitForSelector("body[data-state=ready]");
@@ -178,7 +182,7 @@ test("a song exported to MP3 is a 128 kbit/s MP3 of the song's length with its t
   const tags = Object.fromEntries(Object.entries(info.format.tags ?? {}).map(([k, v]) => [k.toLowerCase(), v]));
   assert.ok(tags.title, "the song's title is tagged");
   assert.equal(tags.title, await main.textContent(".song-header h1"));
-  await dialog.getByRole("button", { name: "Close" }).click();
+  await dialog.getByRole("button", { name: closeLabel }).click();
 });
 
 test("a cancelled export leaves no file, not even a partial one, and keeps the file it was to replace", async () => {
@@ -194,7 +198,7 @@ test("a cancelled export leaves no file, not even a partial one, and keeps the f
   await dialog.getByRole("status").filter({ hasText: "cancelled" }).waitFor();
   const left = (await readdir(outFolder)).filter((f) => !before.has(f));
   assert.deepEqual(left, [], "nothing new in the folder");
-  await dialog.getByRole("button", { name: "Close" }).click();
+  await dialog.getByRole("button", { name: closeLabel }).click();
 
   // Cancelled over an existing file (the chooser asked to replace it): the file stays as it was.
   const again = await exportAs("WAV (uncompressed, largest)", kept, { normalise: false });
@@ -205,14 +209,14 @@ test("a cancelled export leaves no file, not even a partial one, and keeps the f
   await again.getByRole("status").filter({ hasText: "cancelled" }).waitFor();
   assert.equal(await readFile(kept, "utf8"), "the user's earlier file");
   assert.deepEqual((await readdir(outFolder)).filter((f) => !before.has(f)), []);
-  await again.getByRole("button", { name: "Close" }).click();
+  await again.getByRole("button", { name: closeLabel }).click();
 });
 
 test("a cancelled chooser exports nothing and says so", async () => {
   const dialog = await exportAs("FLAC (lossless)", "");
   await dialog.getByRole("status").filter({ hasText: "No file was chosen" }).waitFor();
   assert.equal(viewFrame(page, "progress"), undefined);
-  await dialog.getByRole("button", { name: "Close" }).click();
+  await dialog.getByRole("button", { name: closeLabel }).click();
 });
 
 test("the export panel has no serious accessibility findings", async () => {
@@ -223,5 +227,5 @@ test("the export panel has no serious accessibility findings", async () => {
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(" | ")}`);
   assert.deepEqual(findings, []);
-  await main.getByRole("dialog", { name: "Export the song" }).getByRole("button", { name: "Close" }).click();
+  await main.getByRole("dialog", { name: "Export the song" }).getByRole("button", { name: closeLabel }).click();
 });

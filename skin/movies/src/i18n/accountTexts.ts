@@ -20,7 +20,9 @@ export const accountTexts = {
   slot: (n: string) => `Slot ${n}`,
   emptySlot: "Empty",
   open: "Open",
-  saveHere: "Save here",
+  // The visible word starts the button's accessible name ("Save in slot 3"), so
+  // a speech user says what they see.
+  saveHere: "Save",
   delete: "Delete",
   deleteSlot: (n: string, title: string) => `Delete slot ${n}, ${title}`,
   openSlot: (n: string, title: string) => `Open slot ${n}, ${title}`,
