@@ -68,7 +68,12 @@ async function answerMessage(button) {
   await frame.waitForSelector("body[data-state=ready]");
   const text = await frame.textContent("#dialog-text");
   await frame.click(`button:text-is('${button}')`);
-  await waitForFrameGone("message");
+  // This dialog's own frame: the next message may already be open in another.
+  const deadline = Date.now() + 15000;
+  while (!frame.isDetached()) {
+    if (Date.now() > deadline) throw new Error("the message stayed open after its answer");
+    await page.waitForTimeout(25);
+  }
   return text;
 }
 
@@ -77,7 +82,8 @@ const partCount = () => main.locator("[role=columnheader].part-head").count();
 async function deleteFirstPart() {
   const before = await partCount();
   await main.locator("[role=columnheader].part-head").first().click();
-  await main.getByRole("button", { name: "Delete" }).click();
+  // The part menu speaks the program's language (Korean in this program folder).
+  await main.getByRole("button", { name: /^(Delete|삭제)$/ }).click();
   await answerMessage("Yes").catch(() => undefined);  // the question, when the program asks one
   await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n - 1, before);
 }
