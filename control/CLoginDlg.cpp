@@ -14,7 +14,7 @@ CLoginDlg::CLoginDlg(const control::DialogHost& host)
   target_ = host_.loop.AddTarget([this](uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
     if (message == bridge::kMessageBoxResultMessage && open_ && !ended_) {
       ended_ = true;
-      host_.loop.EndModal(static_cast<intptr_t>(wParam));
+      host_.loop.EndModal(target_, static_cast<intptr_t>(wParam));
     }
     return 0;
   });
@@ -37,7 +37,7 @@ int CLoginDlg::DoModal() {
   ended_ = false;
   host_.windows.Activate(target_);
   host_.shell.OpenDialogFrame(std::move(frame));
-  const intptr_t result = host_.loop.RunModal();
+  const intptr_t result = host_.loop.RunModal(target_);
   Close();
   return result == platform::EventLoop::kModalAbandoned ? bridge::kResultCancel : static_cast<int>(result);
 }

@@ -65,7 +65,7 @@ bool CMsgDlg::Open() {
 int CMsgDlg::DoModal() {
   modal_ = true;
   if (!Open()) return bridge::kResultCancel;
-  const intptr_t result = host_.loop.RunModal();
+  const intptr_t result = host_.loop.RunModal(target_);
   Close();
   return result == platform::EventLoop::kModalAbandoned ? bridge::kResultCancel : static_cast<int>(result);
 }
@@ -87,7 +87,7 @@ void CMsgDlg::OnResult(int result) {
   if (!open_ || ended_) return;
   ended_ = true;
   if (modal_) {
-    host_.loop.EndModal(result);
+    host_.loop.EndModal(target_, result);
     return;
   }
   Close();

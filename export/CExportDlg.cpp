@@ -37,7 +37,7 @@ ExportEnd CExportDlg::DoModal() {
     view_.End(settings::msg::kExportFailed);
     return ExportEnd::Failed;
   }
-  const intptr_t result = Loop().RunModal();
+  const intptr_t result = Loop().RunModal(Window());
   switch (result) {
     case kResultDone:
       view_.End(settings::msg::kExportDone);
@@ -99,9 +99,9 @@ void CExportDlg::ShowState() {
 intptr_t CExportDlg::OnWindowMessage(uint32_t message) {
   switch (message) {
     case kStateChangedMessage: ShowState(); break;
-    case WM_EXPORT_DONE: Loop().EndModal(kResultDone); break;
-    case WM_EXPORT_CANCELLED: Loop().EndModal(kResultCancelled); break;
-    case WM_EXPORT_FAILED: Loop().EndModal(kResultFailed); break;
+    case WM_EXPORT_DONE: Loop().EndModal(Window(), kResultDone); break;
+    case WM_EXPORT_CANCELLED: Loop().EndModal(Window(), kResultCancelled); break;
+    case WM_EXPORT_FAILED: Loop().EndModal(Window(), kResultFailed); break;
     default: break;
   }
   return 0;

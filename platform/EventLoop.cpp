@@ -134,9 +134,19 @@ int EventLoop::Run() {
 }
 
 intptr_t EventLoop::RunModal() {
+  ModalFrame frame;
+  return RunModalFrame(frame);
+}
+
+intptr_t EventLoop::RunModal(TargetId owner) {
+  ModalFrame frame;
+  frame.owner = owner;
+  return RunModalFrame(frame);
+}
+
+intptr_t EventLoop::RunModalFrame(ModalFrame& frame) {
   std::unique_lock lock(mutex_);
   EnterLoop();
-  ModalFrame frame;
   modalFrames_.push_back(&frame);
   const auto stop = [this, &frame] { return frame.ended || quitting_; };
   while (!stop()) DispatchOne(lock, stop, Clock::time_point::max());
@@ -145,11 +155,19 @@ intptr_t EventLoop::RunModal() {
   return frame.ended ? frame.result : kModalAbandoned;
 }
 
-bool EventLoop::EndModal(intptr_t result) {
+bool EventLoop::EndModal(intptr_t result) { return EndModalFrame(0, result); }
+
+bool EventLoop::EndModal(TargetId owner, intptr_t result) {
+  // 0 names no dialog: it must not end whatever loop happens to be innermost.
+  return owner != 0 && EndModalFrame(owner, result);
+}
+
+bool EventLoop::EndModalFrame(TargetId owner, intptr_t result) {
   {
     std::lock_guard lock(mutex_);
-    auto open = std::find_if(modalFrames_.rbegin(), modalFrames_.rend(),
-                             [](const ModalFrame* frame) { return !frame->ended; });
+    auto open = std::find_if(modalFrames_.rbegin(), modalFrames_.rend(), [owner](const ModalFrame* frame) {
+      return !frame->ended && (owner == 0 || frame->owner == owner);
+    });
     if (open == modalFrames_.rend()) return false;
     (*open)->ended = true;
     (*open)->result = result;

@@ -105,6 +105,15 @@ class EventLoop {
   // Ends the innermost modal loop that has not been ended yet. Safe from any
   // thread; false when no modal loop is running.
   bool EndModal(intptr_t result);
+  // The modal loop of one dialog (its target): only EndModal(owner, ...)
+  // ends it, so a dialog that ends while another one opened inside it still
+  // shows (a message box over a progress dialog) cannot end that other one
+  // instead. An owner's loop ended under a still running inner loop returns
+  // once the inner loop has returned.
+  intptr_t RunModal(TargetId owner);
+  // Ends the innermost running modal loop of `owner`. Safe from any thread;
+  // false when that owner runs no modal loop that has not been ended yet.
+  bool EndModal(TargetId owner, intptr_t result);
   size_t ModalDepth() const;
 
   // Ends Run and every modal loop. The request stays in force until the
@@ -134,6 +143,7 @@ class EventLoop {
     Clock::time_point due;
   };
   struct ModalFrame {
+    TargetId owner = 0;  // 0: ended by the plain EndModal only
     bool ended = false;
     intptr_t result = 0;
   };
@@ -147,6 +157,8 @@ class EventLoop {
   void DispatchEntry(Entry& entry);
   std::shared_ptr<Handler> FindHandler(TargetId target) const;  // needs mutex_
   void FailPendingSends();                                         // needs mutex_
+  intptr_t RunModalFrame(ModalFrame& frame);
+  bool EndModalFrame(TargetId owner, intptr_t result);
   void EnterLoop();                                                // needs mutex_
   void LeaveLoop();                                                // needs mutex_
 

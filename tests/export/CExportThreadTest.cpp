@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "export/CExportUISkeleton.h"
 #include "export/ExportMessages.h"
 #include "export/SoundBlockSource.h"
+#include "settings/MessageCatalog.h"
+#include "settings/MessageReporter.h"
 
 namespace exporting {
 namespace {
@@ -220,6 +223,55 @@ TEST_F(CExportThreadTest, TheDialogsShowTheStepsAndProgressAndEndWithTheirMessag
     EXPECT_EQ(caseView.ended, std::vector<std::string>{c.message});
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"song.mp3"}) << "nothing new left behind";
   }
+}
+
+// A message the export thread posts (here: the missing signal sound) opens a
+// modal message box inside the export dialog's loop. The export's own end,
+// handled while that box still shows, must end the export dialog and leave
+// the box to the user; ending the box instead left the dialog open for good.
+TEST_F(CExportThreadTest, TheExportsEndLeavesAMessageBoxOpenedInsideItToTheUser) {
+  struct MessageBox : settings::MessagePresenter {
+    explicit MessageBox(platform::EventLoop& loop) : loop(loop) {}
+    int PresentMessage(settings::MessageType, std::string text, settings::Delivery) override {
+      loop.PostTask([this, text] {
+        shown = text;
+        result = loop.RunModal();  // a dialog of its own, ended by its answer
+      });
+      return settings::kResultNone;
+    }
+    platform::EventLoop& loop;
+    std::string shown;
+    intptr_t result = 0;
+  } box(loop);
+  settings::MessageCatalog catalog(dir.File("no-catalogue.ini"));
+  settings::MessageReporter reporter(catalog);
+  reporter.SetPresenter(&box);
+
+  RecordingView view;
+  auto dialog = MakeDialog<CExportDlg>(loop, view, *source, out + "/song.mp3");
+  dialog->signal = true;
+  dialog->context.programFolder = dir.File("no-signal-here");
+  dialog->context.messages = &reporter;
+  // The user answers the box well after the export thread has ended.
+  constexpr intptr_t kUsersAnswer = 77;
+  std::chrono::steady_clock::time_point endSeen{};
+  const platform::EventLoop::TargetId user = loop.AddTarget([&](uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+    if (message != platform::kTimerMessage || !dialog->EndEvent().IsSet()) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (endSeen == std::chrono::steady_clock::time_point{}) endSeen = now;
+    if (now - endSeen < std::chrono::milliseconds(100) || box.shown.empty()) return 0;
+    loop.KillTimer(user, 1);
+    loop.EndModal(kUsersAnswer);
+    return 0;
+  });
+  ASSERT_TRUE(loop.SetTimer(user, 1, 10));
+
+  EXPECT_EQ(dialog->DoModal(), ExportEnd::Failed);
+  EXPECT_FALSE(box.shown.empty());
+  EXPECT_EQ(box.result, kUsersAnswer) << "the box was closed by the export's end, not by the user";
+  EXPECT_EQ(view.ended, std::vector<std::string>{"1022"});
+  EXPECT_TRUE(OutFiles().empty());
+  loop.RemoveTarget(user);
 }
 
 }  // namespace

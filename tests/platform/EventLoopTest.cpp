@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -278,6 +279,35 @@ TEST_F(EventLoopTest, NestedModalLoopsEndInnermostFirstAndQuitAbandonsAll) {
   // The quit ended with the outermost loop: the loop runs again afterwards.
   loop.PostTask([&] { loop.Quit(6); });
   EXPECT_EQ(loop.Run(), 6);
+}
+
+TEST_F(EventLoopTest, ADialogsEndEndsItsOwnModalLoopEvenUnderAnInnerOne) {
+  const EventLoop::TargetId progress = loop.AddTarget([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  const EventLoop::TargetId message = loop.AddTarget([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  std::vector<std::string> events;
+  loop.PostTask([&] {
+    // A message box opens inside the progress dialog; then the progress
+    // dialog's work ends while the box still shows.
+    loop.PostTask([&] {
+      loop.PostTask([&] {
+        EXPECT_TRUE(loop.EndModal(progress, 3));
+        EXPECT_FALSE(loop.EndModal(progress, 4)) << "already ended";
+        EXPECT_FALSE(loop.EndModal(EventLoop::TargetId{0}, 5)) << "0 names no dialog";
+        loop.PostTask([&] {
+          events.push_back("box answered");
+          EXPECT_TRUE(loop.EndModal(message, 1));
+        });
+      });
+      const intptr_t answer = loop.RunModal(message);
+      events.push_back("box " + std::to_string(answer));
+    });
+    const intptr_t result = loop.RunModal(progress);
+    events.push_back("progress " + std::to_string(result));
+    loop.Quit(0);
+  });
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"box answered", "box 1", "progress 3"}));
+  EXPECT_FALSE(loop.EndModal(message, 1)) << "no loop of that owner left";
 }
 
 TEST_F(EventLoopTest, ModalLoopRunsWithoutAnOuterRun) {
