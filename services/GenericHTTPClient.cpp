@@ -1,6 +1,8 @@
 #include "services/GenericHTTPClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -92,6 +94,18 @@ size_t GenericHTTPClient::ReadPiece(char* buffer, size_t size, size_t count, voi
   return piece;
 }
 
+int GenericHTTPClient::CloseSocket(void* opaque, curl_socket_t socket) {
+  const auto* client = static_cast<const GenericHTTPClient*>(opaque);
+  if (client->cancel_) {
+    // A cancelled upload is reset, not closed: a close would still deliver
+    // what waits in the socket buffers (often the whole rest of the file),
+    // and the server would store the song the user has just cancelled.
+    const linger reset{1, 0};
+    (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  return close(socket);
+}
+
 size_t GenericHTTPClient::WriteReply(char* data, size_t size, size_t count, void* opaque) {
   auto* client = static_cast<GenericHTTPClient*>(opaque);
   const size_t room = kReplyLimit - std::min(kReplyLimit, client->reply_.size());
@@ -142,6 +156,12 @@ bool GenericHTTPClient::Post(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &WriteHeader);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, this);
   curl.SetTimeouts(connectTimeoutMs_, totalTimeoutMs_);
+  // The body may sit whole in the socket buffers while the peer is slow to
+  // take it or to answer; no more pieces are read then, so a cancel must
+  // also end the transfer from the progress callback.
+  curl.AbortWhen(&cancel_);
+  curl_easy_setopt(curl.get(), CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+  curl_easy_setopt(curl.get(), CURLOPT_CLOSESOCKETDATA, this);
 
   const CURLcode code = curl_easy_perform(curl.get());
   if (code != CURLE_OK) {

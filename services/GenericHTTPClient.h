@@ -79,6 +79,7 @@ class GenericHTTPClient {
 
   struct Upload;
   static size_t ReadPiece(char* buffer, size_t size, size_t count, void* upload);
+  static int CloseSocket(void* client, int socket);
   static size_t WriteReply(char* data, size_t size, size_t count, void* client);
   static size_t WriteHeader(char* data, size_t size, size_t count, void* client);
 

@@ -1,7 +1,14 @@
 #include "services/GenericHTTPClient.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -139,6 +146,129 @@ TEST(GenericHTTPClientUpload, ErrorPagesEmptyRepliesSilenceAndCancelAreFailures)
   client.Cancel();
   EXPECT_FALSE(client.Post(Url(ok.port(), "/x")));
   EXPECT_NE(client.LastError(), 0);
+}
+
+// The whole body was handed over and the server holds the request without an
+// answer: a cancel still ends the upload at once, not at the time-out.
+TEST(GenericHTTPClientUpload, CancelEndsAnUploadWhoseServerHoldsTheRequest) {
+  testing_support::RawServer holding("", 10000, /*readBody=*/true);
+  testing_support::TempDir dir;
+  const std::string file = dir.File("song.mp3");
+  std::ofstream(file, std::ios::binary) << std::string(20000, 'z');
+  GenericHTTPClient client;
+  client.AddFileField(file, "exportfile");
+  const size_t total = client.BuildBody().size();
+  std::atomic<bool> allHanded{false};
+  client.SetProgressSink([&](uint32_t, uintptr_t sent, intptr_t) {
+    if (sent == total) allHanded = true;
+  });
+  std::thread user([&] {
+    for (int i = 0; i < 500 && !allHanded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client.Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.Post(Url(holding.port(), "/procfile/UploadUserSong.php")));
+  const auto took = std::chrono::steady_clock::now() - start;
+  user.join();
+  EXPECT_TRUE(allHanded);
+  EXPECT_TRUE(client.Cancelled());
+  EXPECT_NE(client.LastError(), 0);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the cancel waited for the server";
+}
+
+// A server that reads a request's head and then nothing more until told to
+// go on; it then reads to the end and tells how the body ended.
+class StallingServer {
+ public:
+  StallingServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 1);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingServer() {
+    goOn_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  void GoOn() { goOn_ = true; }
+  // After GoOn: the body bytes read and whether the body ended cleanly.
+  std::pair<size_t, bool> Outcome() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return {bodyBytes_, cleanEnd_};
+  }
+
+ private:
+  void Serve() {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return;
+    const int connection = accept(listener_, nullptr, nullptr);
+    std::string data;
+    char buffer[4096];
+    while (data.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+      if (n <= 0) break;
+      data.append(buffer, static_cast<size_t>(n));
+    }
+    while (!goOn_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    size_t body = data.size() - std::min(data.size(), data.find("\r\n\r\n") + 4);
+    for (;;) {
+      pollfd in{connection, POLLIN, 0};
+      if (poll(&in, 1, 5000) <= 0) break;
+      const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+      if (n < 0) break;
+      if (n == 0) {
+        cleanEnd_ = true;
+        break;
+      }
+      body += static_cast<size_t>(n);
+    }
+    bodyBytes_ = body;
+    close(connection);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> goOn_{false};
+  size_t bodyBytes_ = 0;
+  bool cleanEnd_ = false;
+  std::thread thread_;
+};
+
+// The server takes the head and then stalls while the rest of the upload
+// waits in the socket buffers. A cancel must not let that rest through with a
+// clean end, or the server would take the cancelled upload as complete.
+TEST(GenericHTTPClientUpload, ACancelledUploadNeverReachesTheServerAsAWholeBody) {
+  StallingServer server;
+  testing_support::TempDir dir;
+  const std::string file = dir.File("song.mp3");
+  std::ofstream(file, std::ios::binary) << std::string(200000, 'z');
+  GenericHTTPClient client;
+  client.AddFileField(file, "exportfile");
+  const size_t total = client.BuildBody().size();
+  std::atomic<bool> allHanded{false};
+  client.SetProgressSink([&](uint32_t, uintptr_t sent, intptr_t) {
+    if (sent == total) allHanded = true;
+  });
+  std::thread user([&] {
+    for (int i = 0; i < 300 && !allHanded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    client.Cancel();
+  });
+  EXPECT_FALSE(client.Post(Url(server.port(), "/procfile/UploadUserSong.php")));
+  user.join();
+  server.GoOn();
+  const auto [bodyBytes, cleanEnd] = server.Outcome();
+  EXPECT_FALSE(cleanEnd) << bodyBytes << " of " << total << " body bytes, then a clean end";
+  EXPECT_LT(bodyBytes, total);
 }
 
 }  // namespace
