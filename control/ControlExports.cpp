@@ -1,6 +1,7 @@
 #include "control/ControlExports.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,9 +86,10 @@ bool ControlExports::StartSongExport(int format, bool normalise) {
 
 void ControlExports::RunSongExport(int format, bool normalise) {
   StopPlayback();
-  const std::optional<std::string> path = ChooseExportPath(format);
+  bool noChooser = false;
+  const std::optional<std::string> path = ChooseExportPath(format, noChooser);
   if (!path) {
-    ReportExportEnd("nofile", "");
+    ReportExportEnd(noChooser ? "nochooser" : "nofile", "");
     return;
   }
   const double seconds = core_.Timeline().SongEndMs() / 1000.0;
@@ -117,7 +119,7 @@ void ControlExports::RunSongExport(int format, bool normalise) {
   ReportExportEnd(end == exporting::ExportEnd::Cancelled ? "cancelled" : written ? "done" : "failed", *path);
 }
 
-std::optional<std::string> ControlExports::ChooseExportPath(int format) {
+std::optional<std::string> ControlExports::ChooseExportPath(int format, bool& noChooser) {
   const std::string folder = core_.Settings().GetDefaultFolder();
   const std::string proposed = ProposedExportPath(folder, SongTitle(), format);
   // The chooser is a program of its own: the UI thread goes on serving the
@@ -125,15 +127,18 @@ std::optional<std::string> ControlExports::ChooseExportPath(int format) {
   struct Choice {
     std::mutex mutex;
     std::optional<std::string> path;
+    bool noChooser = false;
     std::atomic<bool> done{false};
   };
   auto choice = std::make_shared<Choice>();
   std::thread worker([choice, proposed] {
     char picked[kPebbleMaxPath] = {};
     const bool chosen = SelectSaveFile(proposed.c_str(), picked, nullptr, kChooserTitle);
+    const bool noChooser = !chosen && errno == ENOENT;
     {
       std::lock_guard lock(choice->mutex);
       if (chosen) choice->path = picked;
+      choice->noChooser = noChooser;
     }
     choice->done = true;
   });
@@ -141,6 +146,7 @@ std::optional<std::string> ControlExports::ChooseExportPath(int format) {
   }
   worker.join();
   std::lock_guard lock(choice->mutex);
+  noChooser = choice->noChooser;
   if (!choice->path) return std::nullopt;
   std::string path = *choice->path;
   // A name typed without the format's extension gets it.

@@ -62,7 +62,9 @@ class ControlExports final : private exporting::PublishHost {
 
  private:
   void RunSongExport(int format, bool normalise);
-  std::optional<std::string> ChooseExportPath(int format);
+  // The chosen path; nullopt when none was chosen, with noChooser set when
+  // the desktop has no save-file chooser installed.
+  std::optional<std::string> ChooseExportPath(int format, bool& noChooser);
   void ReportExportEnd(const std::string& state, const std::string& path);
 
   // exporting::PublishHost

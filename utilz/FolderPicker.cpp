@@ -59,6 +59,8 @@ std::optional<FolderPicker> FolderPicker::Find() {
   return std::nullopt;
 }
 
+bool FolderPicker::Installed() { return !FindOnPath("zenity").empty() || !FindOnPath("kdialog").empty(); }
+
 std::optional<std::string> FolderPicker::Pick(std::string_view initialFolder, std::string_view title) const {
   std::vector<std::string> argv{program_};
   if (kind_ == Kind::Zenity) {

@@ -15,6 +15,8 @@ class FolderPicker {
   // (DISPLAY or WAYLAND_DISPLAY) and zenity or kdialog is on the PATH;
   // kdialog first on a KDE desktop, zenity first elsewhere.
   static std::optional<FolderPicker> Find();
+  // Whether zenity or kdialog is on the PATH at all (a display or not).
+  static bool Installed();
 
   // Shows the picker starting at `initialFolder` (empty: its default place).
   // The picked folder, or nullopt when the user cancelled or the picker failed.

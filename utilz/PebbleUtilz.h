@@ -37,6 +37,9 @@ PEBBLEUTILZ_EXPORT bool SelectFolder(const char* profileSection, char* outPath, 
 // asks before an existing file is replaced. `outPath` holds kPebbleMaxPath
 // chars; it is cleared first and receives the chosen path. False, with an
 // empty `outPath`, as for SelectFolder.
+// After false, errno is ENOENT when the desktop has no save-file chooser
+// installed (neither zenity nor kdialog), so the caller can say what to
+// install; otherwise 0.
 PEBBLEUTILZ_EXPORT bool SelectSaveFile(const char* initialPath, char* outPath, void* ownerWindow, const char* title);
 
 // Posts a bug report (name, e-mail, subject, description and, when

@@ -1,5 +1,6 @@
 #include "utilz/PebbleUtilz.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -58,12 +59,18 @@ bool SelectFolder(const char* profileSection, char* outPath, void* /*ownerWindow
 }
 
 bool SelectSaveFile(const char* initialPath, char* outPath, void* /*ownerWindow*/, const char* title) {
+  errno = 0;
   if (outPath == nullptr || IsTooLong(initialPath)) return false;
   std::memset(outPath, 0, kPebbleMaxPath);
   const std::optional<utilz::FolderPicker> picker = utilz::FolderPicker::Find();
-  if (!picker) return false;
+  if (!picker) {
+    const bool installed = utilz::FolderPicker::Installed();
+    errno = installed ? 0 : ENOENT;  // set last: the look-up's own calls change errno
+    return false;
+  }
   const std::optional<std::string> picked =
       picker->PickSaveFile(initialPath != nullptr ? initialPath : "", title != nullptr ? title : "");
+  errno = 0;  // a cancel is no error
   if (!picked || picked->size() >= static_cast<size_t>(kPebbleMaxPath)) return false;
   std::memcpy(outPath, picked->c_str(), picked->size() + 1);
   return outPath[0] != '\0';

@@ -7,7 +7,7 @@
 // file left.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { chmod, mkdir, readdir, readFile, rm, writeFile } from "node:fs/promises";
+import { access, chmod, mkdir, readdir, readFile, rename, rm, writeFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -217,6 +217,35 @@ test("a cancelled chooser exports nothing and says so", async () => {
   await dialog.getByRole("status").filter({ hasText: "No file was chosen" }).waitFor();
   assert.equal(viewFrame(page, "progress"), undefined);
   await dialog.getByRole("button", { name: closeLabel }).click();
+});
+
+// Only the stand-in chooser is on the PATH of the program; a real one on this
+// machine would be found instead of none.
+const realChooser = async () => {
+  for (const dir of (process.env.PATH ?? "").split(":").filter(Boolean)) {
+    for (const name of ["zenity", "kdialog"]) {
+      if (await access(path.join(dir, name)).then(() => true, () => false)) return path.join(dir, name);
+    }
+  }
+  return null;
+};
+
+test("without a file chooser on the desktop the export says what to install", async (t) => {
+  const installed = await realChooser();
+  if (installed) return t.skip(`${installed} is installed here`);
+  const standIn = path.join(folder, "fake-bin", "zenity");
+  await rename(standIn, `${standIn}.off`);
+  try {
+    const dialog = await exportAs("MP3 (plays everywhere)", path.join(outFolder, "never.mp3"));
+    const status = dialog.getByRole("status");
+    await status.filter({ hasText: "no file chooser is installed" }).waitFor();
+    assert.match(await status.textContent(), /Install the zenity package/);
+    assert.equal(viewFrame(page, "progress"), undefined);
+    assert.equal(await access(path.join(outFolder, "never.mp3")).then(() => true, () => false), false);
+    await dialog.getByRole("button", { name: "Close" }).click();
+  } finally {
+    await rename(`${standIn}.off`, standIn);
+  }
 });
 
 test("the export panel has no serious accessibility findings", async () => {

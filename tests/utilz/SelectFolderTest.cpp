@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -176,9 +177,25 @@ TEST_F(SelectFolderTest, SaveFileChooserAsksBeforeReplacingAndGivesThePathBack) 
     EXPECT_EQ(std::string(out), "/home/u/out.mp3");
     EXPECT_EQ(PickerArgs(), c.args) << c.picker;
     UserPicks("");
+    errno = ENOENT;
     EXPECT_FALSE(SelectSaveFile("/home/u/RiffBox/My song.mp3", out, nullptr, "Export")) << c.picker;
     EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(errno, 0) << "a cancel is no missing chooser";
   }
+}
+
+TEST_F(SelectFolderTest, SaveFileChooserMissingFromTheDesktopIsToldApartFromACancel) {
+  // Only the test's own folder on the PATH: neither zenity nor kdialog.
+  ScopedEnv onlyBin{"PATH", bin};
+  EXPECT_FALSE(SelectSaveFile("/home/u/RiffBox/My song.mp3", out, nullptr, "Export"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(out[0], '\0');
+
+  // Installed but no display to show it on: not a missing chooser.
+  InstallPicker("kdialog");
+  ScopedEnv noDisplay{"DISPLAY", std::nullopt};
+  EXPECT_FALSE(SelectSaveFile("/home/u/RiffBox/My song.mp3", out, nullptr, "Export"));
+  EXPECT_EQ(errno, 0);
 }
 
 }  // namespace

@@ -21,5 +21,8 @@ export const exportTexts = {
     cancelled: "The export was cancelled; no file was written.",
     failed: "The export failed; no file was written.",
     nofile: "No file was chosen, so nothing was exported.",
+    nochooser:
+      "Nothing was exported: no file chooser is installed to pick where the song goes. " +
+      "Install the zenity package (kdialog on KDE) and export again.",
   },
 };

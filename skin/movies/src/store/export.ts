@@ -5,7 +5,7 @@ import { signal } from "@preact/signals";
 import type { ExportFormat } from "../protocol/exportApp";
 import { register } from "../protocol";
 
-export type ExportEnd = "done" | "cancelled" | "failed" | "nofile";
+export type ExportEnd = "done" | "cancelled" | "failed" | "nofile" | "nochooser";
 
 export const exportPanelOpen = signal(false);
 export const exportFormat = signal<ExportFormat>("mp3");
@@ -15,7 +15,7 @@ export const exportRun = signal<{ state: "idle" | "running" | ExportEnd; path: s
 
 export function registerExportPushes(): void {
   register("Flash_ExportEnded", (state, path) => {
-    const known: ExportEnd[] = ["done", "cancelled", "failed", "nofile"];
+    const known: ExportEnd[] = ["done", "cancelled", "failed", "nofile", "nochooser"];
     const end = known.includes(state as ExportEnd) ? (state as ExportEnd) : "failed";
     exportRun.value = { state: end, path: path ?? "" };
   });

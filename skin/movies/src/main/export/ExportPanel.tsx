@@ -16,6 +16,7 @@ function endText(): string {
     case "cancelled": return exportTexts.ended.cancelled;
     case "failed": return exportTexts.ended.failed;
     case "nofile": return exportTexts.ended.nofile;
+    case "nochooser": return exportTexts.ended.nochooser;
     default: return "";
   }
 }
