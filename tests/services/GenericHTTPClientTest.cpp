@@ -253,6 +253,7 @@ TEST(GenericHTTPClientUpload, ACancelledUploadNeverReachesTheServerAsAWholeBody)
   const std::string file = dir.File("song.mp3");
   std::ofstream(file, std::ios::binary) << std::string(200000, 'z');
   GenericHTTPClient client;
+  client.SetTimeouts(2000, 8000);  // a cancel that is not heard ends here, not in 10 minutes
   client.AddFileField(file, "exportfile");
   const size_t total = client.BuildBody().size();
   std::atomic<bool> allHanded{false};
