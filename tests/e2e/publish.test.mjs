@@ -3,7 +3,8 @@
 // way the site's page does (SetExportSlot "EXPORT<slot>"), watch the export
 // and upload dialogs, and follow the page the program opens in the browser
 // (a stand-in xdg-open on the PATH records it) to a playable MP3 of the
-// song's length.
+// song's length. Then an upload cancelled half-way: the program's uploads go
+// through a proxy on loopback that can hold a body half-way.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { appendFile, chmod, mkdir, readFile, readdir, rm, writeFile } from "node:fs/promises";
@@ -17,26 +18,34 @@ import {
   makeProgramFolder,
   startControlHost,
   startService,
+  viewFrame,
   waitForViewFrame,
 } from "./harness.mjs";
+import { startHoldingProxy } from "./holdingproxy.mjs";
 import { writeShortSong } from "./shortsong.mjs";
 
 const run = promisify(execFile);
 
 let service;
+let proxy;
 let origin;
 let folder;
 let host;
 let browser;
 let page;
+let shell;  // the program's window
+let main;
 let openedFile;
+let user;   // { userSeq, appSession }
 
 before(async () => {
   service = await startService();
+  proxy = await startHoldingProxy(service.port);
   origin = `http://127.0.0.1:${service.port}`;
   folder = await makeProgramFolder({ servicePort: service.port });
+  // Uploads go through the proxy; everything else straight to the service.
   await appendFile(path.join(folder, "config.ini"),
-    [`RIFFBOX_EXPORT_URL=127.0.0.1:${service.port}`, `RIFFBOX_URL=${origin}`, ""].join("\r\n"));
+    [`RIFFBOX_EXPORT_URL=127.0.0.1:${proxy.port}`, `RIFFBOX_URL=${origin}`, ""].join("\r\n"));
   const bin = path.join(folder, "fake-bin");
   await mkdir(bin);
   openedFile = path.join(folder, "opened.txt");
@@ -59,14 +68,18 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (host) assert.equal(await host.stop(), 0, "the host ends cleanly");
+  await proxy?.stop();
   await service?.stop();
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 
+// Every dialog gets a view id of its own; answered ones are remembered. A
+// watch that is stopped gives up without taking a frame.
 const answered = new Set();
-async function newFrame(shell, prefix, timeoutMs = 120000) {
+async function newFrame(prefix, timeoutMs = 120000, watch = { stopped: false }) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
+    if (watch.stopped) return null;
     const frame = shell.frames().find((f) => {
       const id = new URL(f.url(), "http://x").searchParams.get("view");
       return id?.startsWith(prefix) && !answered.has(id);
@@ -80,6 +93,14 @@ async function newFrame(shell, prefix, timeoutMs = 120000) {
   }
 }
 
+async function answerMessage() {
+  const frame = await newFrame("message", 300000);
+  await frame.waitForSelector("body[data-state=ready]");
+  const text = await frame.textContent("#dialog-text");
+  await frame.click("button:text-is('OK')");
+  return text;
+}
+
 async function gateway(fields, file) {
   const form = new FormData();
   for (const [name, value] of Object.entries(fields)) form.append(name, value);
@@ -88,11 +109,43 @@ async function gateway(fields, file) {
   return (await reply.text()).trim();
 }
 
-// Run alone it passes in about 30 s; in the full browser suite the render once never ended (the
-// export dialog stayed open for 300 s). Until that is understood it runs on request only.
-const publishSkip = process.env.RIFFBOX_PUBLISH_TEST ? false
-  : "the render can hang in the full suite; run with RIFFBOX_PUBLISH_TEST=1";
-test("a saved slot is published and its page plays an MP3 of the song's length", { skip: publishSkip }, async () => {
+async function saveSlot(slot, title) {
+  const bytes = await readFile(await writeShortSong(path.join(folder, `slot${slot}.rbw`), { title }));
+  assert.equal(await gateway({ MODE: "SAVE_SLOT", APP_SESSION_ID: user.appSession, SLOT_NUM: String(slot),
+    SLOT_TITLE: title, SLOT_PLAYTIME: "60" }, bytes), "1");
+}
+
+// Pages the program opened in the browser so far.
+async function openedPages() {
+  return (await readFile(openedFile, "utf8").catch(() => "")).split("\n").filter(Boolean);
+}
+
+// The user's songs on the site.
+async function songsOnTheSite() {
+  const html = await (await fetch(`${origin}/user/${user.userSeq}`)).text();
+  return [...html.matchAll(/href="\/song\/(\d+)"/g)].map((m) => m[1]);
+}
+
+// Hands the slot over; the render's dialog runs to its end message.
+async function renderSlot(slot) {
+  host.send(`export EXPORT${slot}`);
+  await host.nextLine("export set", 30000);
+  const render = await newFrame("progress");
+  await render.waitForSelector("body[data-state=ready]");
+  assert.equal(await answerMessage(), "정상적으로 완료 되었습니다.");
+}
+
+async function nextOpenedPage(count) {
+  const deadline = Date.now() + 120000;
+  for (;;) {
+    const pages = await openedPages();
+    if (pages.length > count) return pages[count];
+    if (Date.now() > deadline) throw new Error("no page was opened");
+    await shell.waitForTimeout(100);
+  }
+}
+
+test("a saved slot is published and its page plays an MP3 of the song's length", async () => {
   // A new user signs up and logs in on the site.
   await page.goto(`${origin}/signup`);
   const fields = {
@@ -117,50 +170,41 @@ test("a saved slot is published and its page plays an MP3 of the song's length",
   const appSession = await gateway({ MODE: "START", SITE: "KOR" });
   assert.match(await gateway({ MODE: "LAUNCHER_LOGIN", WEB_SESSION_ID: webSession, APP_SESSION_ID: appSession,
     USER_NUM: userSeq, USER_KEY: userId }), /^[^|]/);
-  const bytes = await readFile(await writeShortSong(path.join(folder, "short.rbw")));
-  assert.equal(await gateway({ MODE: "SAVE_SLOT", APP_SESSION_ID: appSession, SLOT_NUM: "1",
-    SLOT_TITLE: "My rock song", SLOT_PLAYTIME: "60" }, bytes), "1");
+  user = { userSeq, appSession };
+  await saveSlot(1, "My rock song");
 
   // The program starts, the launcher logs the user in and hands over the slot.
-  const shell = await browser.context.newPage();
+  shell = await browser.context.newPage();
   await shell.goto(host.url);
   host.send("site QLN");
   assert.equal(await host.nextLine("site "), "site ok");
   host.send("load");
   assert.equal(await host.nextLine("load ", 60000), "load ok");
-  const main = await waitForViewFrame(shell, "main");
+  main = await waitForViewFrame(shell, "main");
   await main.waitForSelector("#state:text('Connected')");
   host.send(`session ${webSession}`);
   await host.nextLine("session set");
   host.send(`launcher ${userSeq} ${userId}`);
-  const refused = newFrame(shell, "message", 30000).then(async (frame) => {
+  // A refusal would show a message; once the login is through, the watch
+  // stops, so it cannot take the render's end message for its own.
+  const watch = { stopped: false };
+  const refused = newFrame("message", 30000, watch).then(async (frame) => {
+    if (!frame) return "no refusal";
     await frame.waitForSelector("body[data-state=ready]");
     return `refused: ${await frame.textContent("#dialog-text")}`;
   });
-  assert.equal(await Promise.race([host.nextLine("launcher ", 30000), refused]), "launcher ok");
-  host.send("export EXPORT1");
-  await host.nextLine("export set", 30000);
+  const login = await Promise.race([host.nextLine("launcher ", 30000), refused]);
+  watch.stopped = true;
+  assert.equal(login, "launcher ok");
 
-  // The render: the export dialog, then its end message.
-  const render = await newFrame(shell, "progress");
-  await render.waitForSelector("body[data-state=ready]");
-  const message = await newFrame(shell, "message", 300000);
-  await message.waitForSelector("body[data-state=ready]");
-  assert.equal(await message.textContent("#dialog-text"), "정상적으로 완료 되었습니다.");
+  // The render: the export dialog, then its end message; then the upload
+  // and the song's page in the browser.
+  await renderSlot(1);
   const songSeconds = await (async () => {
     const [m, s] = (await main.textContent(".song-facts .time")).split("/")[1].trim().split(":").map(Number);
     return m * 60 + s;
   })();
-  await message.click("button:text-is('OK')");
-
-  // The upload, then the song's page in the browser.
-  const deadline = Date.now() + 120000;
-  let opened = "";
-  while (!opened) {
-    opened = (await readFile(openedFile, "utf8").catch(() => "")).trim();
-    if (Date.now() > deadline) throw new Error("no page was opened");
-    await shell.waitForTimeout(100);
-  }
+  const opened = await nextOpenedPage(0);
   assert.match(opened, new RegExp(`^${origin}/APP/Gateway\\.php\\?MODE=EXPORT&APP_SESSION_ID=\\S+&SONG_NUM=\\d+&EVENT_NUM=0$`));
   await page.goto(opened);
   await page.getByRole("heading", { name: "Your song is published" }).waitFor();
@@ -182,5 +226,48 @@ test("a saved slot is published and its page plays an MP3 of the song's length",
   // The render does not outlive the publication.
   const cache = await readdir(path.join(folder, "cache"), { recursive: true }).catch(() => []);
   assert.deepEqual(cache.filter((f) => /^[0-9a-f-]{36}$/.test(path.basename(f))), []);
-  await shell.close();
+  assert.deepEqual(await songsOnTheSite(), [opened.match(/SONG_NUM=(\d+)/)[1]]);
+});
+
+test("an upload cancelled half-way publishes nothing, and the next publication works", async (t) => {
+  if (!user) return t.skip("needs the publication before it");
+  await saveSlot(2, "My second song");
+  const songsBefore = await songsOnTheSite();
+  const pagesBefore = (await openedPages()).length;
+
+  // The upload stalls with half its body at the service.
+  const hold = proxy.holdNextBody();
+  await renderSlot(2);
+  const upload = await newFrame("progress");
+  await upload.waitForSelector("body[data-state=ready]");
+  const { bodyBytes, forwarded } = await hold.reached;
+  assert.ok(forwarded > 0 && forwarded < bodyBytes, `${forwarded} of ${bodyBytes} bytes at the service`);
+  // (The percent counts what the program handed to its socket, which may
+  // already be all of it while the rest waits in the socket buffers.)
+  await upload.waitForFunction(() => /^Uploading \d+%$/.test(document.querySelector("#progress-text")?.textContent ?? ""));
+
+  // The user cancels: the program says so and the dialog closes.
+  await upload.click("#progress-cancel");
+  assert.equal(await answerMessage(), "Transfer canceled");
+  const uploadId = new URL(upload.url()).searchParams.get("view");
+  for (const deadline = Date.now() + 10000; viewFrame(shell, uploadId);) {
+    if (Date.now() > deadline) throw new Error("the upload dialog stayed open");
+    await shell.waitForTimeout(25);
+  }
+  // The program hangs up; the service is left with half a song.
+  hold.discardRest();
+  await hold.ended;
+  assert.deepEqual(await songsOnTheSite(), songsBefore, "no new song on the site");
+  assert.equal(await gateway({ MODE: "EXPORT_CHECK", APP_SESSION_ID: user.appSession, SLOT_NUM: "2" }), "0");
+  assert.equal((await openedPages()).length, pagesBefore, "no song page was opened");
+  const cache = await readdir(path.join(folder, "cache"), { recursive: true }).catch(() => []);
+  assert.deepEqual(cache.filter((f) => /^[0-9a-f-]{36}$/.test(path.basename(f))), [], "no render left");
+
+  // The program stays usable: the same slot is published on the next try.
+  await renderSlot(2);
+  const opened = await nextOpenedPage(pagesBefore);
+  const songId = opened.match(/SONG_NUM=(\d+)/)[1];
+  assert.deepEqual((await songsOnTheSite()).sort(), [...songsBefore, songId].sort());
+  await page.goto(opened);
+  await page.getByRole("heading", { name: "Your song is published" }).waitFor();
 });
