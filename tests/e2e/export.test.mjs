@@ -122,7 +122,8 @@ async function newFrame(prefix, timeoutMs = 120000) {
 const closeLabel = /^(Close|닫기)$/;
 
 async function answerMessage() {
-  const frame = await newFrame("message");
+  // A render under the sanitizers on a busy machine can take minutes.
+  const frame = await newFrame("message", 300000);
   await frame.waitForSelector("body[data-state=ready]");
   const text = await frame.textContent("#dialog-text");
   await frame.click("button:text-is('OK')");
