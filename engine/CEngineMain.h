@@ -164,6 +164,21 @@ class CEngineMain : private content::ItemSoundSink {
   platform::EventLoop::TargetId Window() const { return window_; }
   platform::EventLoop& Loop() { return *options_.loop; }
   FlashPusher& Pusher() { return *pusher_; }
+  // While one lives, pushes are dropped: a change made of many small edits
+  // whose views are repainted once at its end. UI thread.
+  class QuietPushes {
+   public:
+    explicit QuietPushes(CEngineMain& engine) : engine_(engine), saved_(engine.pusher_) {
+      engine.pusher_ = &engine.silentPusher_;
+    }
+    ~QuietPushes() { engine_.pusher_ = saved_; }
+    QuietPushes(const QuietPushes&) = delete;
+    QuietPushes& operator=(const QuietPushes&) = delete;
+
+   private:
+    CEngineMain& engine_;
+    FlashPusher* saved_;
+  };
   EngineHost& Host() { return *host_; }
   settings::SettingsStore& Settings() { return *options_.settings; }
   settings::MessageReporter* Messages() { return options_.messages; }

@@ -188,11 +188,15 @@ void CStatic_Track::ResolveCell(CData_Track& track, int part, CellChoice choice)
 
 void CStatic_Track::PushTrack(int index) {
   const CData_Track& track = *Tracks()[static_cast<size_t>(index)];
+  PushTrackRow(index, track, track.mute);
+}
+
+void CStatic_Track::PushTrackRow(int index, const CData_Track& track, bool mute) {
   const int colour = track.catalogEntry != nullptr ? track.catalogEntry->color : 0;
   engine_.Pusher().Push("Flash_InsertTrackVariation",
                         {index, track.trackName, std::string(track.KindName()), colour, std::string()});
   engine_.Pusher().Push("Flash_SetTrackVariationVolume", {index, track.Volume()});
-  engine_.Pusher().Push("Flash_SetTrackVariationMute", {index, track.mute ? 1 : 0});
+  engine_.Pusher().Push("Flash_SetTrackVariationMute", {index, mute ? 1 : 0});
   engine_.Pusher().Push("Flash_SetTrackVariationSolo", {index, track.solo ? 1 : 0});
   // The header shows the tone from the start, not only after a tone change.
   if (song::IsNormalTrackId(track.TrackId())) PushTone(index);

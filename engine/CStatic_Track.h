@@ -127,6 +127,9 @@ class CStatic_Track {
   // language and shows every cell again (after a language switch: the
   // block names are the catalog's).
   void RenameCells();
+  // Tells the UI a track's row (name, kind, colour, volume, mute, solo) as
+  // the row `index` shows it; `mute` is the mute the row shows.
+  void PushTrackRow(int index, const CData_Track& track, bool mute);
 
   // A new variation for the track (not for record and lyrics tracks): the
   // same timbre in it when there is one, else its first tone; the special
@@ -183,6 +186,9 @@ class CStatic_Track {
   void LeaveSolo(CData_Track& track);
   void StampInstrumentStarts();
   std::string ToneForVariation(const CData_NormalTrack& track, const std::string& variationId);
+
+  // An undo puts parts, tracks and cells back with the same helpers.
+  friend class SongRestore;
 
   CEngineMain& engine_;
   int barLengthMs_ = 0;

@@ -399,6 +399,9 @@ bool CStatic_Track::ChangeTempo(const std::string& tempoId) {
   } catch (const CppSQLite3Exception&) {
     // The song keeps playing on the catalogs it has; the lists may be stale.
   }
+  // The rebuilt catalog replaced the entries the song's tracks pointed at.
+  for (const auto& track : Tracks())
+    if (track->catalogEntry != nullptr) track->catalogEntry = catalogs->FindTrackTable(track->TrackId());
   modified_ = true;
   engine_.Pusher().Push("Flash_SetTempoText", {bpm});
   UpdateTimeline();

@@ -84,7 +84,7 @@ bool SongAutosave::OfferRestore() {
                                        LocalTime(record->savedAt) + "?",
                                    settings::MessageType::YesNo, settings::Delivery::Send) == settings::kResultYes;
     if (!restore) break;
-    if (engine_.LoadSongText(SongUndo::ReadableText(record->songText)) != song::SongLoadStatus::Loaded) {
+    if (engine_.LoadSongText(record->songText) != song::SongLoadStatus::Loaded) {
       Report("The autosaved song could not be read back: " + path);
       continue;
     }

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "engine/CEngineMain.h"
+#include "engine/SongRestore.h"
+#include "engine/SongViewPushes.h"
 #include "song/SongTextWriter.h"
 
 namespace engine {
@@ -18,13 +20,6 @@ constexpr std::array<std::string_view, 6> kContinuousCommands = {
     "App_MoveEffectItem",          "App_SetTitleText",    "App_SetTrackNewName"};
 
 }  // namespace
-
-std::string SongUndo::ReadableText(std::string text) {
-  static constexpr std::string_view kNoOwner = "\r\nuserid=\r\n";
-  if (const size_t at = text.find(kNoOwner); at != std::string::npos)
-    text.replace(at, kNoOwner.size(), "\r\nuserid=-\r\n");
-  return text;
-}
 
 bool SongUndo::MayEdit(std::string_view command) {
   return std::none_of(kReadOnlyPrefixes.begin(), kReadOnlyPrefixes.end(),
@@ -93,7 +88,24 @@ bool SongUndo::Restore(std::shared_ptr<const std::string> text) {
   if (wasPlaying) engine_.Transport().Pause();
 
   restoring_ = true;
-  const song::SongLoadStatus status = engine_.LoadSongText(ReadableText(*text), song::SongDataForm::Text);
+  // In place first: only what differs is rebuilt. The views are repainted
+  // once the song is known to write the very text; anything else is read in
+  // as a whole.
+  bool inPlace = false;
+  bool tempoChanged = false;
+  {
+    CEngineMain::QuietPushes quiet(engine_);
+    SongRestore restore(engine_);
+    inPlace = restore.Apply(SongText(), *text) && SongText() == *text;
+    tempoChanged = restore.TempoChanged();
+  }
+  song::SongLoadStatus status = song::SongLoadStatus::Loaded;
+  if (inPlace) {
+    PushWholeSong(engine_, tempoChanged);
+    engine_.RefreshEmergencySnapshot();
+  } else {
+    status = engine_.LoadSongText(*text, song::SongDataForm::Text);
+  }
   restoring_ = false;
   ++generation_;
   if (status != song::SongLoadStatus::Loaded) {

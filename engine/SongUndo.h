@@ -2,9 +2,11 @@
 //
 // Every UI command runs inside an EditScope: the song text is taken before
 // and after it, and a change becomes one step of the history, named by the
-// command and its first argument. Undo and redo put a text back through the
-// song loader, so the views are brought up to date by the same pushes a load
-// makes, and playback goes on from where it was. Loading or starting a song
+// command and its first argument. Undo and redo put a text back in place
+// (SongRestore: only the header values, parts, tracks and cells that differ
+// are rebuilt, untouched blocks keep their sounds), then tell the views the
+// whole song with the pushes a load makes; a text the in-place path cannot
+// express goes through the song loader. Playback goes on from where it was. Loading or starting a song
 // clears the history (the song builder reports every load that is not a
 // restore). The state is pushed as
 //   Flash_SetUndoState(undoCommand, undoSubject, redoCommand, redoSubject)
@@ -70,10 +72,6 @@ class SongUndo {
 
   // The song as text, the form the history holds.
   std::string SongText() const;
-  // A text of SongText() as the song reader takes it back: the reader wants
-  // an owner, which a song has only once saved by a logged-in user (the
-  // reader does not take the owner from the text anyway).
-  static std::string ReadableText(std::string text);
   // Tells the views what undo and redo would do now.
   void PushState();
   EditHistory& History() { return history_; }

@@ -12,8 +12,6 @@ std::string_view DescribeSongLoadStatus(SongLoadStatus status) {
       return "the song text has no supported file_version (970 or later)";
     case SongLoadStatus::ForeignService:
       return "the song was written by another service edition";
-    case SongLoadStatus::MissingUserId:
-      return "the song text has no userid in [GENERAL]";
     case SongLoadStatus::MissingStyleId:
       return "the song text has no valid styleid in [GENERAL]";
     case SongLoadStatus::FileNotReadable:

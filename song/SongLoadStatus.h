@@ -11,7 +11,6 @@ enum class SongLoadStatus {
   NotDecryptable,   // damaged or foreign protected data (message 1015)
   OldVersion,       // file_version missing or below 970 (message 1015)
   ForeignService,   // written by another edition (message 1025)
-  MissingUserId,    // error 1005
   MissingStyleId,   // error 1005
   FileNotReadable,  // local file missing, unreadable or damaged (error 5001)
   Cancelled,        // the user chose not to leave the current song

@@ -7,6 +7,7 @@
 #include "song/SongTextFormat.h"
 #include "song/SongTextIndex.h"
 #include "song/SongTextValue.h"
+#include "song/SongTrackSections.h"
 #include "song/TrackKind.h"
 
 namespace song {
@@ -19,17 +20,10 @@ std::string Value(SongTextIndex& text, std::string_view section, std::string_vie
   return text.Value(section, key, defaultValue);
 }
 
-std::string Numbered(const char* name, size_t number) { return name + std::to_string(number); }
-
 // Catalog ids go to database queries: only decimal digits pass.
 bool IsCatalogId(std::string_view id) { return platform::IsDecimalDigits(id); }
 std::string CatalogIdOr(std::string id, std::string_view fallback) {
   return IsCatalogId(id) ? id : std::string(fallback);
-}
-
-// Numbers that may be empty in the text: an empty value takes the default.
-std::string NonEmptyOr(std::string value, std::string_view fallback) {
-  return value.empty() ? std::string(fallback) : value;
 }
 
 std::string RemoveZeroDots(std::string version) {
@@ -42,21 +36,6 @@ std::string RemoveZeroDots(std::string version) {
     out += version[i];
   }
   return out;
-}
-
-// Volumes are 0..1000 wherever they come from; a file must not be able to
-// play a block at any other gain.
-int ReadVolume(const std::string& text) { return std::clamp(ParseLeadingInt32(text), 0, 1000); }
-
-// One entry per part: extra entries are ignored (a crafted list must not
-// make millions of items), missing ones are filled in by the builder.
-std::vector<int> ParseVolumeList(std::string_view list, size_t parts) {
-  std::vector<int> values;
-  for (const std::string& entry : SplitCommaList(list)) {
-    if (values.size() == parts) break;
-    values.push_back(ReadVolume(entry));
-  }
-  return values;
 }
 
 }  // namespace
@@ -128,10 +107,6 @@ SongLoadStatus SongTextLoader::CheckText(SongTextIndex& text, ServiceCheck check
     }
   }
 
-  if (Value(text, kGeneral, "userid").empty()) {
-    ReportMissing(kGeneral, "userid");
-    return SongLoadStatus::MissingUserId;
-  }
   // The style id goes to the style catalog queries; a non-numeric one is as
   // good as none.
   if (!IsCatalogId(Value(text, kGeneral, "styleid"))) {
@@ -146,7 +121,8 @@ void SongTextLoader::LoadGeneral(SongDocument& song, SongTextIndex& text) {
   SongView& view = services_.view;
   SongBuilder& builder = services_.builder;
 
-  // userid is only checked: the song keeps the logged-in user as its owner.
+  // userid is not read: the song keeps the logged-in user as its owner. A
+  // song made without a login has none, and reads as any other.
   std::string title = platform::Trim(Value(text, kGeneral, "title"));
   const SongSite site = services_.session.Site();
   if (site.siteCode == "QLN" && site.siteOption == "1" && title == kPlaceholderTitle)
@@ -197,12 +173,9 @@ void SongTextLoader::LoadGeneral(SongDocument& song, SongTextIndex& text) {
 }
 
 void SongTextLoader::LoadParts(SongDocument& song, SongTextIndex& text) {
-  for (size_t i = 1;; ++i) {
-    std::string codeId = Value(text, "CODE", Numbered("codeid", i));
-    if (codeId.empty()) break;
+  for (PartLoad& part : ReadPartSection(text)) {
     // Chord ids go to block queries; a non-numeric one becomes chord "0".
-    song.AppendPart(CatalogIdOr(std::move(codeId), "0"), Value(text, "CODE", Numbered("codetext", i)),
-                    Value(text, "CODE", Numbered("codetype", i)));
+    song.AppendPart(CatalogIdOr(std::move(part.codeId), "0"), std::move(part.codeText), std::move(part.codeType));
   }
   services_.builder.PartsLoaded(song);
 }
@@ -210,25 +183,10 @@ void SongTextLoader::LoadParts(SongDocument& song, SongTextIndex& text) {
 void SongTextLoader::LoadNormalTracks(SongDocument& song, SongTextIndex& text) {
   SongContentCheck& content = services_.content;
   for (size_t n = 1;; ++n) {
-    const std::string section = Numbered("TRACK", n);
-    NormalTrackLoad track;
-    track.trackId = Value(text, section, "trackid");
-    if (track.trackId.empty()) break;
-    track.variationId = Value(text, section, "trackvariationid");
-    track.variation2Id = Value(text, section, "track2id");
-    track.volume = NonEmptyOr(Value(text, section, "volume", "1000"), "1000");
-    track.pan = ParseLeadingInt32(NonEmptyOr(Value(text, section, "pan", "64"), "64"));
-    track.masterVolume = ReadVolume(NonEmptyOr(Value(text, section, "mastervolume", "1000"), "1000"));
-    track.mute = Value(text, section, "mute", "0");
-    track.solo = Value(text, section, "solo", "0");
-    track.toneId = Value(text, section, "toneid");
-    track.fxId = ParseLeadingInt32(Value(text, section, "trackfxid", "0"));
-    track.blockIds = SplitCommaList(Value(text, section, "songids"));
-    if (track.blockIds.size() > song.parts.size()) track.blockIds.resize(song.parts.size());
-    track.itemMasterVolumes = ParseVolumeList(Value(text, section, "songmastervolume"), song.parts.size());
-    track.itemVolumes = ParseVolumeList(Value(text, section, "songvolume"), song.parts.size());
-    track.trackName = Value(text, section, "trackname", "no name");
-
+    const std::string section = NumberedSection("TRACK", n);
+    const std::optional<NormalTrackLoad> read = ReadNormalTrackSection(text, section, song.parts.size());
+    if (!read) break;
+    const NormalTrackLoad& track = *read;
     if (track.variationId.empty()) {
       ReportMissing(section, "trackvariationid");
       continue;
@@ -259,67 +217,35 @@ void SongTextLoader::LoadNormalTracks(SongDocument& song, SongTextIndex& text) {
 
 bool SongTextLoader::LoadEffectTrack(SongDocument& song, SongTextIndex& text, const std::string& section,
                                      bool legacy) {
-  EffectTrackLoad track;
-  track.volume = Value(text, section, "volume");
-  if (track.volume.empty())
-    return legacy;  // an empty legacy section is skipped, a numbered one ends the list
-  track.mute = Value(text, section, "mute", "0");
-  track.solo = Value(text, section, "solo", "0");
-  track.trackName = platform::Trim(Value(text, section, "trackname"));
-  if (track.trackName.empty())
-    track.trackName = services_.messages.LookupMessage("NAMES", "EFFECT_TRACK", kDefaultEffectTrackName);
-  track.fxId = ParseLeadingInt32(Value(text, section, "trackfxid", "0"));
-  for (size_t j = 1;; ++j) {
-    EffectItemLoad item;
-    item.effectBlockId = Value(text, section, Numbered("id", j));
-    if (item.effectBlockId.empty()) break;
-    const std::string position = Value(text, section, Numbered("pos", j));
-    if (position.empty()) {
-      ReportMissing(section, Numbered("pos", j));
-      break;
-    }
-    item.positionMs = TruncateToInt(ParseLeadingDouble(position) * 1000.0);
-    item.volume = ReadVolume(Value(text, section, Numbered("effectitemvolume", j), "1000"));
-    // Effect block ids go to the effect block queries.
-    if (!IsCatalogId(item.effectBlockId)) continue;
-    track.items.push_back(std::move(item));
-  }
-  services_.builder.AddEffectTrack(song, track);
+  std::string missingKey;
+  std::optional<EffectTrackLoad> track = ReadEffectTrackSection(text, section, &missingKey);
+  if (!track) return legacy;  // an empty legacy section is skipped, a numbered one ends the list
+  if (track->trackName.empty())
+    track->trackName = services_.messages.LookupMessage("NAMES", "EFFECT_TRACK", kDefaultEffectTrackName);
+  if (!missingKey.empty()) ReportMissing(section, missingKey);
+  services_.builder.AddEffectTrack(song, *track);
   return true;
 }
 
 void SongTextLoader::LoadEffectTracks(SongDocument& song, SongTextIndex& text) {
   LoadEffectTrack(song, text, "EFFECTTRACK", true);
   for (size_t n = 0;; ++n)
-    if (!LoadEffectTrack(song, text, Numbered("EFFECTTRACK", n), false)) break;
+    if (!LoadEffectTrack(song, text, NumberedSection("EFFECTTRACK", n), false)) break;
 }
 
 void SongTextLoader::LoadGasaTracks(SongDocument& song, SongTextIndex& text) {
   for (size_t n = 1;; ++n) {
-    const std::string section = Numbered("GASATRACK", n);
-    if (Value(text, section, "trackid").empty()) break;
-    GasaTrackLoad track;
-    track.trackName = Value(text, section, "trackname");
-    track.lyrics = UnescapeLyrics(Value(text, section, "gasa"));
-    services_.builder.AddGasaTrack(song, track);
+    const std::optional<GasaTrackLoad> track = ReadGasaTrackSection(text, NumberedSection("GASATRACK", n));
+    if (!track) break;
+    services_.builder.AddGasaTrack(song, *track);
   }
 }
 
 void SongTextLoader::LoadRecordTracks(SongDocument& song, SongTextIndex& text) {
   for (size_t n = 1;; ++n) {
-    const std::string section = Numbered("RECORDTRACK", n);
-    RecordTrackLoad track;
-    track.volume = Value(text, section, "volume");
-    if (track.volume.empty()) break;
-    track.mute = Value(text, section, "mute", "0");
-    track.solo = Value(text, section, "solo", "0");
-    track.mono = ParseLeadingInt32(Value(text, section, "mono", "1"));
-    track.fileName = Value(text, section, "filename");
-    track.length = ParseLeadingDouble(Value(text, section, "time"));
-    track.positionMs = TruncateToInt(ParseLeadingDouble(Value(text, section, "pos")));
-    track.trackName = Value(text, section, "trackname");
-    track.fxId = ParseLeadingInt32(Value(text, section, "trackfxid", "0"));
-    services_.builder.AddRecordTrack(song, track);
+    const std::optional<RecordTrackLoad> track = ReadRecordTrackSection(text, NumberedSection("RECORDTRACK", n));
+    if (!track) break;
+    services_.builder.AddRecordTrack(song, *track);
   }
 }
 

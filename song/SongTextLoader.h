@@ -3,8 +3,9 @@
 // The text is checked before the current song is touched: it must be
 // readable (or decryptable when protected data is allowed), carry
 // file_version >= 970 (after every "0." is removed), come from this service
-// edition when the service check is on, and name a userid and a styleid.
-// Only then is the song cleared and rebuilt, section by section, through the
+// edition when the service check is on, and name a styleid. The owner
+// (userid) may be empty or missing: a song made by a user who never logged
+// in has none and must open again. Only then is the song cleared and rebuilt, section by section, through the
 // SongBuilder. Ids read from the text must be decimal digits before they go
 // to the content checks; a track whose ids fail a check is skipped.
 #pragma once

@@ -1,12 +1,13 @@
-// Undo of one edit on a 30-part x 40-track song, timed from the App_Undo
-// request to the last push of the restored song (the load's pushes are sent
-// within the request), against the edit itself in the same run (one
-// App_SetBlockVariation through the same command object, with its undo
-// snapshots). And the UI thread's time for one autosave of that song (text,
-// checksum, atomic write of the recovery file).
+// Undo and redo of one edit on a 30-part x 40-track song, timed from the
+// App_Undo (App_Redo) request to the last push of the restored song (the
+// pushes are sent within the request), against the edit itself in the same
+// run (one App_SetBlockVariation through the same command object, with its
+// undo snapshots); the same for the deletion of a part (40 cells come back).
+// And the UI thread's time for one autosave of that song (text, checksum,
+// atomic write of the recovery file).
 //
-// Each iteration times the edit and the undo on their own, one after the
-// other, so the load of a shared machine weighs on both alike.
+// Each iteration times the edit, the undo and the redo on their own, one
+// after the other, so the load of a shared machine weighs on all alike.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,32 +85,52 @@ struct Rig {
     commands.OnFlashCall("<invoke name=\"App_SetBlockVariation\"><arguments><string>1</string><string>5</string>"
                          "<string>" + block + "</string></arguments></invoke>");
   }
+  // The deletion of part 5 (the confirmation is answered yes).
+  void DeletePart(int) {
+    commands.OnFlashCall("<invoke name=\"App_DeletePart\"><arguments><string>5</string></arguments></invoke>");
+  }
   void Undo() { commands.OnFlashCall("<invoke name=\"App_Undo\"><arguments></arguments></invoke>"); }
+  void Redo() { commands.OnFlashCall("<invoke name=\"App_Redo\"><arguments></arguments></invoke>"); }
 };
 
-void BM_UndoOfOneEdit(benchmark::State& state) {
+// Edit, undo, redo and undo again, so that every iteration starts from the
+// same song; the undo time is the mean of both undos.
+template <void (Rig::*kEdit)(int)>
+void UndoAndRedo(benchmark::State& state) {
   Rig r;
-  double editNs = 0, undoNs = 0;
+  double editNs = 0, undoNs = 0, redoNs = 0;
   int n = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    r.Edit(++n);
-    const double edit = NanosSince(start);
+    (r.*kEdit)(++n);
+    editNs += NanosSince(start);
     start = Clock::now();
     r.Undo();
-    const double undo = NanosSince(start);
-    state.SetIterationTime(undo / 1e9);
-    editNs += edit;
-    undoNs += undo;
+    double undo = NanosSince(start);
+    start = Clock::now();
+    r.Redo();
+    redoNs += NanosSince(start);
+    start = Clock::now();
+    r.Undo();
+    undo += NanosSince(start);
+    undoNs += undo / 2;
+    state.SetIterationTime(undo / 2 / 1e9);
     r.rig.pusher.Clear();
     r.view.returns.clear();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["edit_ms"] = editNs / iterations / 1e6;
   state.counters["undo_ms"] = undoNs / iterations / 1e6;
+  state.counters["redo_ms"] = redoNs / iterations / 1e6;
   state.counters["undo_per_edit"] = undoNs / editNs;
+  state.counters["redo_per_edit"] = redoNs / editNs;
 }
+
+void BM_UndoOfOneEdit(benchmark::State& state) { UndoAndRedo<&Rig::Edit>(state); }
 BENCHMARK(BM_UndoOfOneEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_UndoOfAPartDeletion(benchmark::State& state) { UndoAndRedo<&Rig::DeletePart>(state); }
+BENCHMARK(BM_UndoOfAPartDeletion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_AutosaveOnTheUiThread(benchmark::State& state) {
   testing_support::TempDir dir;

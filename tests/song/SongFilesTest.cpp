@@ -56,6 +56,22 @@ TEST_F(SongFilesTest, SavedFileOpensAsTheSameSong) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+// Nothing gives a song an owner before its user logs in: such a song is
+// written without one and must open again all the same.
+TEST_F(SongFilesTest, ASongOfAUserWhoNeverLoggedInOpensAgain) {
+  song_.header.userId.clear();
+  const std::string path = PathOf("anonymous.rbw");
+  ASSERT_TRUE(files_.SaveSongFile(song_, path, ""));
+  auto text = song::UnprotectSongText(ReadAll(path));
+  ASSERT_TRUE(text);
+  ASSERT_NE(text->find("\r\nuserid=\r\n"), std::string::npos);
+
+  song::SongDocument opened;
+  EXPECT_EQ(files_.OpenSongFile(opened, path), SongLoadStatus::Loaded);
+  EXPECT_TRUE(rig_.messages.shown.empty());
+  EXPECT_EQ(songtest::DescribeSong(opened), songtest::DescribeSong(song_));
+}
+
 TEST_F(SongFilesTest, SaveAsksForAPathWhenNoneIsGiven) {
   EXPECT_FALSE(files_.SaveSongFile(song_, "", ""));  // cancelled
   host_.chosenPath = PathOf("chosen.rbw");

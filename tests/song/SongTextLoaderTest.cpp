@@ -39,8 +39,6 @@ TEST(LoadSongText, RefusalsAreShownAndLeaveTheSongInHand) {
        SongLoadStatus::OldVersion, "message 1015"},
       {"foreign service", "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\nservicename=SORA\r\n",
        SongLoadStatus::ForeignService, "message 1025"},
-      {"no user", "[GENERAL]\r\nfile_version=970\r\nuserid=\r\nstyleid=1\r\n", SongLoadStatus::MissingUserId,
-       "error 1005 5000 sectionname=GENERAL, key=userid"},
       {"no style", "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\n", SongLoadStatus::MissingStyleId,
        "error 1005 5000 sectionname=GENERAL, key=styleid"},
       {"style not a number", "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1 OR 1=1\r\n",
@@ -90,6 +88,24 @@ TEST(LoadSongText, VersionsAndServiceNames) {
   song::SongDocument doc;
   EXPECT_EQ(rig.Load(doc, "[GENERAL]\r\nfile_version=970\r\nuserid=u\r\nstyleid=1\r\n"),
             SongLoadStatus::Loaded);
+}
+
+// A song made without a login has no owner; it reads like any other, and the
+// song keeps its own (logged-in) owner whatever the text names.
+TEST(LoadSongText, AnOwnerIsNeitherNeededNorTaken) {
+  for (const std::string owner : {"userid=\r\n", "", "userid=someone\r\n"}) {
+    SCOPED_TRACE(owner);
+    songtest::LoaderRig rig;
+    song::SongDocument doc;
+    doc.header.userId = "me";
+    const std::string text =
+        "[GENERAL]\r\nfile_version=970\r\n" + owner + "title=Mine\r\nstyleid=1\r\n[CODE]\r\ncodeid1=3\r\n";
+    EXPECT_EQ(rig.Load(doc, text, song::ServiceCheck::On), SongLoadStatus::Loaded);
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(doc.header.title, "Mine");
+    EXPECT_EQ(doc.parts.size(), 1u);
+    EXPECT_EQ(doc.header.userId, "me");
+  }
 }
 
 TEST(LoadSongText, GeneralValuesAndTheirDefaults) {
