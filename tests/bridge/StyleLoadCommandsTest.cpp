@@ -194,12 +194,13 @@ TEST_F(StyleLoadCommandsTest, PreviewsAuditionListedEntriesAndIgnoreOthers) {
   t_->Request("App_PreplayGenre", {"0"});
   t_->Request("App_GetTempoList", {"0"});
   t_->Request("App_PreplayTempo", {"2"});
+  // The fetch runs on the preview thread; a loaded machine may take seconds.
+  // Wait before stopping: a stop before the fetch began cancels it.
+  for (int i = 0; i < 1500 && preview->FetchCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(preview->FetchCount(), 1);
   t_->Request("App_PrePlayStop");
   EXPECT_EQ(t_->Pushed("Flash_PreplayStop").size(), 3u);
   EXPECT_EQ(t_->core->Starting().CurrentGenreName(), "팝");
-  // The fetch runs on the preview thread; a loaded machine may take seconds.
-  for (int i = 0; i < 1500 && preview->FetchCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GE(preview->FetchCount(), 1);
 }
 
 TEST(StartingSongFileNames, OnlyPlainFileNamesReachTheServer) {

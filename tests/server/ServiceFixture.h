@@ -55,7 +55,8 @@ class RunningService {
   httplib::Client Client() const {
     httplib::Client client("127.0.0.1", port());
     client.set_connection_timeout(5, 0);
-    client.set_read_timeout(10, 0);
+    // The first render of a package under the sanitizers can take more than 10 s.
+    client.set_read_timeout(60, 0);
     return client;
   }
 

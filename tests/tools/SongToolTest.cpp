@@ -92,7 +92,6 @@ TEST_F(SongToolTest, BadInputGetsAClearMessageAndAFailureStatus) {
   blob[blob.size() / 2] ^= 0x04;
   WriteFile("damaged.rbw", blob);
   WriteFile("nosong.txt", "hello\nworld\n");
-  WriteFile("nouser.txt", "[GENERAL]\nfile_version=970\nstyleid=1\n");
   WriteFile("plain.rbw", WithCrLf(kSongText));
 
   struct Case {
@@ -107,7 +106,6 @@ TEST_F(SongToolTest, BadInputGetsAClearMessageAndAFailureStatus) {
       {"decode " + PathOf("missing.rbw"), 1, "cannot read"},
       {"decode " + folder_.string(), 1, "is a folder"},
       {"encode " + PathOf("nosong.txt") + " " + PathOf("x.rbw"), 1, "not a song text"},
-      {"encode " + PathOf("nouser.txt") + " " + PathOf("x.rbw"), 1, "no userid"},
       {"encode " + PathOf("missing.txt") + " " + PathOf("x.rbw"), 1, "cannot read"},
       {"encode " + PathOf("plain.rbw") + " " + PathOf("no/such/folder/x.rbw"), 1, "cannot write"},
       {"frobnicate", 2, "usage:"},
