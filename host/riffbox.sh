@@ -27,7 +27,8 @@ option() {
   [ -f "$CONFIG" ] || return 0
   tr -d '\r' < "$CONFIG" | awk -F= -v key="$1" '
     /^\[/ { inside = (tolower($0) == "[options]") ; next }
-    inside && $1 == key { sub(/^[^=]*=/, ""); gsub(/^[ \t]+|[ \t]+$/, ""); print; exit }'
+    inside { name = $1; gsub(/^[ \t]+|[ \t]+$/, "", name) }
+    inside && tolower(name) == tolower(key) { sub(/^[^=]*=/, ""); gsub(/^[ \t]+|[ \t]+$/, ""); print; exit }'
 }
 
 # Sets KEY=VALUE in config.ini (the shipped file carries every key).
@@ -62,8 +63,12 @@ for db in pattern.dat event.dat; do
   fi
 done
 
-# Sound: without a device the program runs silent; say so once, here.
-if [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ] &&
+# Sound: without a device the program runs silent; say so once, here. Only
+# the device output looks for one (a WAV capture or no sound needs none).
+sound_output="$(option SoundOutput | tr '[:upper:]' '[:lower:]')"
+if [ "$sound_output" = nosound ]; then
+  say "sound is turned off in $CONFIG (SoundOutput=nosound); RiffBox runs silent."
+elif [ "$sound_output" != wavwriter ] && [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ] &&
    [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pipewire-0" ]; then
   say "no sound device was found; RiffBox runs silent."
 fi
