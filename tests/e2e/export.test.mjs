@@ -243,7 +243,7 @@ test("without a file chooser on the desktop the export says what to install", as
     assert.match(await status.textContent(), /Install the zenity package/);
     assert.equal(viewFrame(page, "progress"), undefined);
     assert.equal(await access(path.join(outFolder, "never.mp3")).then(() => true, () => false), false);
-    await dialog.getByRole("button", { name: "Close" }).click();
+    await dialog.getByRole("button", { name: closeLabel }).click();
   } finally {
     await rename(`${standIn}.off`, standIn);
   }
