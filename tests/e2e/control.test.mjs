@@ -148,6 +148,17 @@ describe("a started control", () => {
     assert.equal(await main.evaluate(() => window.clicks), 1, "the main view takes clicks again");
   });
 
+  test("the login dialog speaks the program's language", async () => {
+    const main = await waitForViewFrame(page, "main");
+    await main.getByRole("button", { name: "로그인", exact: true }).click();
+    const login = await waitForViewFrame(page, "login");
+    await login.waitForSelector("body[data-state=ready]");
+    await login.getByRole("heading", { name: "RiffBox 로그인" }).waitFor();
+    assert.equal(await login.evaluate(() => document.documentElement.lang), "ko");
+    await login.getByRole("button", { name: "취소", exact: true }).click();
+    await waitForFrameGone(page, "login");
+  });
+
   test("RiffBoxClose answered No leaves the program running and posts nothing", async () => {
     host.send("close");
     assert.equal(await answer(page, "message", "아니요"), "프로그램을 종료하시겠습니까?");
