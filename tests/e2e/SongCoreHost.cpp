@@ -244,5 +244,12 @@ std::string SongCoreHost::DescribeMixer() const {
          std::to_string(core.Settings().LanguageIndex()) + " preview=" + std::to_string(core.PrePlayVolume()) +
          " offset=" + std::to_string(core.RecordingOffset()) + " genre=" + header.style.styleId +
          " tempo=" + header.style.tempoId + " bpm=" + std::to_string(header.style.bpm) +
-         " tips=" + std::to_string(core.Settings().ReadInt("OPTIONS", "BalloonTip", 0)) + " title=" + header.title;
+         " tips=" + std::to_string(core.Settings().ReadInt("OPTIONS", "BalloonTip", 0)) +
+         " snap=" + std::to_string(core.Settings().ReadInt("OPTIONS", "EffectTrackSnap", 0)) + " title=" + header.title;
+}
+
+void SongCoreHost::SetEffectTrackSnap(int steps) {
+  engine::CEngineMain& core = *parts_->core;
+  (void)core.Settings().WriteInt("OPTIONS", "EffectTrackSnap", steps);
+  core.SetEffectTrackSnap(steps);
 }

@@ -37,8 +37,11 @@ class SongCoreHost {
   // The song text as a save writes it, its lines joined with "|".
   std::string SongText() const;
   // "volume=<song master> user=<user master> preset=<id> fade=<bars>
-  // position=<ms> language=<n> preview=<0..1000> offset=<ms> genre=<id> title=<t>".
+  // position=<ms> language=<n> preview=<0..1000> offset=<ms> genre=<id> ...
+  // snap=<steps per bar> title=<t>".
   std::string DescribeMixer() const;
+  // Stores an effect snap setting as a hand-edited settings file would.
+  void SetEffectTrackSnap(int steps);
 
  private:
   struct Parts;

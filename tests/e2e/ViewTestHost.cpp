@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
       Say("songtext " + songs->SongText());
     } else if (command == "mixer" && songs) {
       Say("mixer " + songs->DescribeMixer());
+    } else if (command == "snap" && songs) {
+      int steps = 0;
+      in >> steps;
+      songs->SetEffectTrackSnap(steps);
+      Say("snap " + std::to_string(steps));
     } else if (command == "quit") {
       loop.Quit();
     } else if (!command.empty()) {

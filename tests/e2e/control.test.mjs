@@ -32,8 +32,10 @@ after(async () => {
   for (const folder of folders) await rm(folder, { recursive: true, force: true });
 });
 
+// The Korean edition's program folder: the control's own texts and the
+// message buttons are Korean here (the other browser tests read English).
 async function programFolder(options = {}) {
-  const folder = await makeProgramFolder({ servicePort: service.port, ...options });
+  const folder = await makeProgramFolder({ servicePort: service.port, language: 0, ...options });
   folders.push(folder);
   return folder;
 }
@@ -117,7 +119,7 @@ describe("a started control", () => {
     await loading.waitForSelector("body[data-progress='20']");
     assert.equal(await loading.getAttribute(".progress", "data-style"), "picture", "the QLN edition's stepped bar");
     // The failed sound output is reported once, over the loading dialog.
-    const text = await answer(page, "message", "OK");
+    const text = await answer(page, "message", "확인");
     assert.match(text, /1013/);
     assert.equal(await host.nextLine("load ", 30000), "load ok");
     assert.equal(await host.nextLine("shape "), "shape 1280 760", "the host window takes the main window's shape");
@@ -140,15 +142,26 @@ describe("a started control", () => {
     await page.mouse.click(640, 740);
     assert.equal(await main.evaluate(() => window.clicks), 0, "no click reached the main movie");
     // The popup still reacts, and once it is closed the main view hears again.
-    await popup.click("button:text-is('OK')");
+    await popup.click("button:text-is('확인')");
     await waitForFrameGone(page, "popup");
     await page.mouse.click(30, 30);
     assert.equal(await main.evaluate(() => window.clicks), 1, "the main view takes clicks again");
   });
 
+  test("the login dialog speaks the program's language", async () => {
+    const main = await waitForViewFrame(page, "main");
+    await main.getByRole("button", { name: "로그인", exact: true }).click();
+    const login = await waitForViewFrame(page, "login");
+    await login.waitForSelector("body[data-state=ready]");
+    await login.getByRole("heading", { name: "RiffBox 로그인" }).waitFor();
+    assert.equal(await login.evaluate(() => document.documentElement.lang), "ko");
+    await login.getByRole("button", { name: "취소", exact: true }).click();
+    await waitForFrameGone(page, "login");
+  });
+
   test("RiffBoxClose answered No leaves the program running and posts nothing", async () => {
     host.send("close");
-    assert.equal(await answer(page, "message", "No"), "프로그램을 종료하시겠습니까?");
+    assert.equal(await answer(page, "message", "아니요"), "프로그램을 종료하시겠습니까?");
     await host.nextLine("close returned");
     assert.deepEqual(host.takeLines("host "), []);
   });
@@ -161,7 +174,7 @@ describe("a started control", () => {
       const frame = await newViewFrame(page, "message");
       await frame.waitForSelector("body[data-state=ready]");
       const box = await page.locator(`.shell-dialog[data-view='${frame.name()}']`).boundingBox();
-      await answer(page, "message", "No");
+      await answer(page, "message", "아니요");
       await host.nextLine("close returned");
       return [Math.round(box.x), Math.round(box.y)];
     };
@@ -190,7 +203,7 @@ describe("a started control", () => {
 
   test("RiffBoxClose answered Yes with an empty song posts 11024 to the host at once", async () => {
     host.send("close");
-    await answer(page, "message", "Yes");
+    await answer(page, "message", "예");
     assert.equal(await host.nextLine("host "), "host 11024 0");
     await host.nextLine("close returned");
   });
@@ -206,8 +219,8 @@ describe("a started control", () => {
     await main.waitForFunction(() =>
       [...document.querySelectorAll(".song-facts dd")].slice(0, 3).some((d) => d.textContent !== "–"));
     host.send("close");
-    await answer(page, "message", "Yes");
-    assert.equal(await answer(page, "message", "Yes"), "변경된 내용을 저장 하시 겠습니까?");
+    await answer(page, "message", "예");
+    assert.equal(await answer(page, "message", "예"), "변경된 내용을 저장 하시 겠습니까?");
     assert.equal(await host.nextLine("host "), "host 11024 0");
     await host.nextLine("close returned");
     const saved = await readdir(path.join(folder, "documents", "RiffBox"));
@@ -221,7 +234,7 @@ describe("a started control", () => {
     other.send("site QLN");
     await other.nextLine("site ok");
     other.send("rbw /nonexistent/song.rbw");
-    const text = await answer(otherPage, "message", "OK");
+    const text = await answer(otherPage, "message", "확인");
     assert.match(text, /서비스에 연결할 수 없습니다/);
     await other.nextLine("rbw set");
     await otherPage.close();

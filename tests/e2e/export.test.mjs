@@ -117,9 +117,9 @@ async function newFrame(prefix, timeoutMs = 120000) {
   }
 }
 
-// The dialog frame's close button speaks the program's language (Korean in
-// this program folder); the export panel's own texts are English.
-const closeLabel = /^(Close|닫기)$/;
+// The program folder's language is English: so are the dialog's close
+// button and the panel's texts.
+const closeLabel = /^Close$/;
 
 async function answerMessage() {
   // A render under the sanitizers on a busy machine can take minutes.
@@ -169,7 +169,7 @@ test("a song exported to MP3 is a 128 kbit/s MP3 of the song's length with its t
   assert.ok(await progress.evaluate(() => document.querySelector("#progress-cancel").getBoundingClientRect().bottom <=
     window.innerHeight), "Cancel is in sight without scrolling");
 
-  assert.equal(await answerMessage(), "정상적으로 완료 되었습니다.");
+  assert.equal(await answerMessage(), "Finished successfully.");
   await dialog.getByRole("status").filter({ hasText: "Saved" }).waitFor();
   assert.equal(await dialog.getByRole("status").textContent(), `Saved ${file}`);
 
@@ -195,7 +195,7 @@ test("a cancelled export leaves no file, not even a partial one, and keeps the f
   const progress = await newFrame("progress");
   await progress.waitForSelector("body[data-state=ready]");
   await progress.click("#progress-cancel");
-  assert.equal(await answerMessage(), "사용자가 취소 하였습니다.");
+  assert.equal(await answerMessage(), "Cancelled.");
   await dialog.getByRole("status").filter({ hasText: "cancelled" }).waitFor();
   const left = (await readdir(outFolder)).filter((f) => !before.has(f));
   assert.deepEqual(left, [], "nothing new in the folder");
@@ -206,7 +206,7 @@ test("a cancelled export leaves no file, not even a partial one, and keeps the f
   const second = await newFrame("progress");
   await second.waitForSelector("body[data-state=ready]");
   await second.click("#progress-cancel");
-  assert.equal(await answerMessage(), "사용자가 취소 하였습니다.");
+  assert.equal(await answerMessage(), "Cancelled.");
   await again.getByRole("status").filter({ hasText: "cancelled" }).waitFor();
   assert.equal(await readFile(kept, "utf8"), "the user's earlier file");
   assert.deepEqual((await readdir(outFolder)).filter((f) => !before.has(f)), []);

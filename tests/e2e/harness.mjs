@@ -164,20 +164,20 @@ export async function startService() {
   };
 }
 
-// A program folder for the control: settings with the service's address and
-// the given sound output, the test pack's databases and the built skin
-// packages. With looseMovies the QLN movies are read from loose files (the
-// skin's folder mode), and the song popups are stood in for by the message
-// movie: the control's rules for popups are tested, not the popups' own
-// screens. Remove the folder with rm.
-export async function makeProgramFolder({ servicePort, soundOutput = "nosound", looseMovies = false } = {}) {
+// A program folder for the control: settings with the service's address, the
+// given sound output and language (0 Korean, 1 English, 2 Japanese), the test
+// pack's databases and the built skin packages. With looseMovies the QLN
+// movies are read from loose files (the skin's folder mode), and the song
+// popups are stood in for by the message movie: the control's rules for
+// popups are tested, not the popups' own screens. Remove the folder with rm.
+export async function makeProgramFolder({ servicePort, soundOutput = "nosound", looseMovies = false, language = 1 } = {}) {
   const { cp, mkdir, readdir, symlink, writeFile } = await import("node:fs/promises");
   const folder = await mkdtemp(path.join(os.tmpdir(), "riffbox-program-"));
   const bin = path.join(buildDir, "bin");
   for (const name of ["kor_ini", "eng_ini", "jpn_ini", "preference.xml", "ShortCutList.xml", "QLN.rbs", "QLNENG.rbs"])
     await cp(path.join(bin, name), path.join(folder, name), { recursive: true });
   await writeFile(path.join(folder, "config.ini"), [
-    "[GENERAL]", "sitearea=0", "language=0", "[OPTIONS]", `SoundOutput=${soundOutput}`,
+    "[GENERAL]", "sitearea=0", `language=${language}`, "[OPTIONS]", `SoundOutput=${soundOutput}`,
     `RIFFBOX_DB_URL=127.0.0.1`, `RIFFBOX_PORT=${servicePort ?? 1}`,
     `RIFFBOX_PUMP_URL=127.0.0.1`, `RIFFBOX_PUMP_PORT=${servicePort ?? 1}`,
     `SkinFolderMode=${looseMovies ? 1 : 0}`, ""].join("\r\n"));

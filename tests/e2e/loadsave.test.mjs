@@ -82,8 +82,7 @@ const partCount = () => main.locator("[role=columnheader].part-head").count();
 async function deleteFirstPart() {
   const before = await partCount();
   await main.locator("[role=columnheader].part-head").first().click();
-  // The part menu speaks the program's language (Korean in this program folder).
-  await main.getByRole("button", { name: /^(Delete|삭제)$/ }).click();
+  await main.getByRole("button", { name: "Delete", exact: true }).click();
   await answerMessage("Yes").catch(() => undefined);  // the question, when the program asks one
   await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n - 1, before);
 }
@@ -93,7 +92,7 @@ async function deleteFirstPart() {
 // a file already).
 async function openPopup(button, heading) {
   await main.getByRole("button", { name: button, exact: true }).click();
-  if (button === "Open") assert.match(await answerMessage("No"), /저장/);
+  if (button === "Open") assert.match(await answerMessage("No"), /save your changes/);
   const popup = await waitForViewFrame(page, "popup");
   await popup.waitForSelector("body[data-state=ready]");
   await popup.getByRole("heading", { name: heading }).waitFor();
@@ -187,7 +186,7 @@ describe("a new user's songs", () => {
     assert.deepEqual(await axeFindings(save), []);
     await shoot("save-popup");
     await save.getByRole("button", { name: /^Save in slot 3$/ }).click();
-    assert.match(await answerMessage("OK"), /저장이 완료/);
+    assert.equal(await answerMessage("OK"), "The song has been saved.");
     await save.getByRole("status").getByText("Saved in slot 3.").waitFor();
     const row = save.locator("li.slot").nth(2);
     assert.match(await row.textContent(), /saved \d{4}/);

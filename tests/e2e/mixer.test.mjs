@@ -177,16 +177,48 @@ describe("the options screen", () => {
     await closeOptions();
   });
 
+  test("effect snap: the stored steps per bar are the choice shown, and a choice is stored", async () => {
+    const snapOptions = () => main.locator("#option-snap option").allTextContents();
+    const checkedSnap = () => main.locator("#option-snap option:checked").textContent();
+    // The program starts with 4 steps per bar.
+    await openOptions("Options");
+    await main.waitForSelector("#option-snap option:checked:text-is('1/4 bar')", { state: "attached" });
+    assert.deepEqual(await snapOptions(), ["Free", "Bar", "1/2 bar", "1/4 bar", "1/8 bar", "1/16 bar"]);
+    await main.selectOption("#option-snap", { label: "Bar" });
+    await until((s) => s.snap === "1", "one step per bar");
+    await main.selectOption("#option-snap", { label: "Free" });
+    await until((s) => s.snap === "0", "no snapping");
+    await closeOptions();
+
+    // A value the list lacks, written into the settings by hand, is shown as itself.
+    host.send("snap 3");
+    await host.nextLine("snap ");
+    await openOptions("Options");
+    await main.waitForSelector("#option-snap option:checked:text-is('1/3 bar')", { state: "attached" });
+    assert.deepEqual(await snapOptions(), ["Free", "Bar", "1/2 bar", "1/3 bar", "1/4 bar", "1/8 bar", "1/16 bar"]);
+    await main.selectOption("#option-snap", { label: "1/8 bar" });
+    await until((s) => s.snap === "8", "eight steps per bar");
+    assert.equal(await checkedSnap(), "1/8 bar");
+    await closeOptions();
+  });
+
   test("a language switch changes every text and leaves no other language behind", async () => {
     await openOptions("Options");
     await main.selectOption("#option-language", "0");
     await main.waitForSelector("[role=dialog] h2:text('설정')");
     await until((s) => s.language === "0", "Korean");
+    assert.deepEqual(await main.locator("#option-snap option").allTextContents(),
+      ["자유", "마디", "1/2 마디", "1/4 마디", "1/8 마디", "1/16 마디"]);
     await closeOptions();
     await main.waitForSelector("[role=toolbar] button[aria-label='재생']");
     await main.waitForSelector(".genre-select option:checked:text('발라드')", { state: "attached" });
+    // The track, export and undo texts follow too.
+    await main.waitForSelector("button:text-is('+ 트랙 추가')");
+    await main.getByRole("button", { name: "내보내기", exact: true }).waitFor();
+    await main.getByRole("group", { name: "실행 취소 기록" }).getByRole("button", { name: /^실행 취소/ }).waitFor();
     const korean = await visibleTexts();
-    for (const english of ["Play", "Song volume", "Master effect", "Fade-out", "Connected", "Ballad"])
+    for (const english of ["Play", "Song volume", "Master effect", "Fade-out", "Connected", "Ballad", "Add track",
+      "Export", "Undo"])
       assert.ok(!korean.includes(english), `"${english}" is left in the Korean view`);
     assert.deepEqual(await axeFindings(), []);
 

@@ -132,7 +132,7 @@ async function renderSlot(slot) {
   await host.nextLine("export set", 30000);
   const render = await newFrame("progress");
   await render.waitForSelector("body[data-state=ready]");
-  assert.equal(await answerMessage(), "정상적으로 완료 되었습니다.");
+  assert.equal(await answerMessage(), "Finished successfully.");
 }
 
 async function nextOpenedPage(count) {

@@ -1,5 +1,6 @@
 // Screenshots of the main movie and the new-song popup at the design size and
-// at a small window, for looking at the screens by eye:
+// at a small window, in English and some in Korean, for looking at the
+// screens by eye:
 //   RIFFBOX_BUILD_DIR=build/asan node tests/e2e/shots.mjs <output folder>
 import path from "node:path";
 
@@ -56,6 +57,21 @@ try {
   await main.selectOption("#option-language", "0");
   await main.waitForSelector("[role=dialog] h2:text('설정')");
   await shoot("options-korean");
+  // The Korean texts are longer or shorter than the English ones: the main
+  // screen and its dialogs, to see that nothing is cut off.
+  await main.click("[role=dialog] .chooser-head button.primary");
+  await main.waitForSelector("[role=toolbar] button[aria-label='재생']");
+  await shoot("main-korean");
+  await main.getByRole("button", { name: "내보내기", exact: true }).click();
+  await main.getByRole("dialog", { name: "곡 내보내기" }).waitFor();
+  await shoot("export-korean");
+  await page.keyboard.press("Escape");
+  await main.click("button:text-is('+ 트랙 추가')");
+  await main.waitForSelector("[role=dialog] li.choice");
+  await shoot("addtrack-korean");
+  await main.locator("[role=dialog] li.choice button:not(.primary)").first().click();
+  await main.waitForSelector("[role=dialog] li.choice button.primary");
+  await shoot("instruments-korean");
 } finally {
   await browser.close();
   await host.stop();

@@ -158,8 +158,14 @@ describe("tracks", () => {
     assert.deepEqual(await axeFindings(), [], "the lyrics panel");
     await dialog().locator("button:text-is('Save lyrics')").click();
     await dialog().waitFor({ state: "detached" });
-    const text = await ask("song-text", "songtext ");
-    assert.match(text, /\[GASATRACK1\]\|trackid=15\|trackname=Starlight\|gasa=Shine on me\\nall night long/);
+    // The panel closes as it sends the lyrics: the core may have them a moment later.
+    const saved = /\[GASATRACK1\]\|trackid=15\|trackname=Starlight\|gasa=Shine on me\\nall night long/;
+    let text = await ask("song-text", "songtext ");
+    for (let i = 0; i < 50 && !saved.test(text); ++i) {
+      await page.waitForTimeout(100);
+      text = await ask("song-text", "songtext ");
+    }
+    assert.match(text, saved);
   });
 
   test("an effect sound is placed and dragged to another bar, landing on the snap grid", async () => {

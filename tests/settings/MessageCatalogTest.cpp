@@ -49,6 +49,11 @@ TEST(ShippedCatalogs, HoldEveryKeyTheProgramAsksForInEveryLanguage) {
       EXPECT_EQ(CountOf(notice, "%s"), 1u) << path;
       const std::string version = catalog.GetString("FLASHUI_TEXT", "M_POP_VERSION", "");
       EXPECT_NE(version.find("_TOOL_VERSION_NUMBER_"), std::string::npos) << path;
+      // The message movie's titles, buttons and the recording notice: a
+      // missing one shows the movie's English text in every language.
+      for (const char* key : {"M_TITLE_MESSAGE", "M_TITLE_QUESTION", "M_TITLE_ERROR", "M_TITLE_NOTICE", "M_BTN_OK",
+                              "M_BTN_YES", "M_BTN_NO", "M_BTN_CANCEL", "M_BTN_CLOSE", "M_REC_NOTICE"})
+        EXPECT_FALSE(catalog.GetString("FLASHUI_TEXT", key, "").empty()) << path << " " << key;
     }
   }
 }

@@ -60,7 +60,9 @@ async function languageText(key: string, fallback: string): Promise<string> {
   }
 }
 
-export async function showMessageDialog(options: { defaultText?: string } = {}): Promise<void> {
+// `defaultKey` names the catalog text shown when the program has none, in its
+// language (`defaultText` where the catalog lacks it).
+export async function showMessageDialog(options: { defaultKey?: string; defaultText?: string } = {}): Promise<void> {
   document.body.classList.add("dialog");
   const face = document.createElement("section");
   face.className = "dialog-face";
@@ -78,12 +80,14 @@ export async function showMessageDialog(options: { defaultText?: string } = {}):
   const plan = typeLayout(type);
   const title = await languageText(plan.titleKey, plan.title);
   const labels = await Promise.all(plan.buttons.map((b) => languageText(b.labelKey, b.fallback)));
+  const fallback = options.defaultText ?? "";
+  const shown = text || (options.defaultKey ? await languageText(options.defaultKey, fallback) : fallback);
 
   const icon = face.querySelector<HTMLElement>(".dialog-icon")!;
   icon.textContent = plan.icon;
   icon.dataset.kind = plan.kind;
   face.querySelector(".dialog-title-text")!.textContent = title;
-  face.querySelector(".dialog-text")!.textContent = text || options.defaultText || "";
+  face.querySelector(".dialog-text")!.textContent = shown;
   const row = face.querySelector<HTMLElement>(".dialog-buttons")!;
   const buttons = plan.buttons.map((button, i) => {
     const element = document.createElement("button");

@@ -1,5 +1,8 @@
-// Texts of the login dialog, the load and save popups and the account bar.
-export const accountTexts = {
+// Texts of the login dialog, the load and save popups and the account bar, in
+// the three languages of the program.
+import { localised } from "./language";
+
+const english = {
   loginTitle: "Log in to RiffBox",
   userId: "User id",
   password: "Password",
@@ -20,8 +23,8 @@ export const accountTexts = {
   slot: (n: string) => `Slot ${n}`,
   emptySlot: "Empty",
   open: "Open",
-  // The visible word starts the button's accessible name ("Save in slot 3"), so
-  // a speech user says what they see.
+  // The visible word is a word of the button's accessible name in every
+  // language ("Save in slot 3"), so a speech user says what they see.
   saveHere: "Save",
   delete: "Delete",
   deleteSlot: (n: string, title: string) => `Delete slot ${n}, ${title}`,
@@ -47,3 +50,99 @@ export const accountTexts = {
   openSong: "Open",
   saveSong: "Save",
 };
+
+const korean: Partial<typeof english> = {
+  loginTitle: "RiffBox 로그인",
+  userId: "아이디",
+  password: "비밀번호",
+  rememberId: "아이디 저장",
+  rememberPassword: "비밀번호 저장",
+  logIn: "로그인",
+  loggingIn: "로그인 중…",
+  cancel: "취소",
+  signUp: "회원가입",
+  findAccount: "비밀번호 찾기",
+  refused: "아이디 또는 비밀번호가 맞지 않습니다. 다시 입력해 주세요.",
+  unreachable: "서비스에 연결할 수 없습니다. 인터넷 연결을 확인해 주세요.",
+  needBoth: "아이디와 비밀번호를 입력해 주세요.",
+
+  openTitle: "곡 불러오기",
+  saveTitle: "곡 저장",
+  slots: "내 저장 슬롯",
+  slot: (n: string) => `${n}번 슬롯`,
+  emptySlot: "비어있음",
+  open: "불러오기",
+  saveHere: "저장",
+  delete: "삭제",
+  deleteSlot: (n: string, title: string) => `${n}번 슬롯 삭제, ${title}`,
+  openSlot: (n: string, title: string) => `${n}번 슬롯 불러오기, ${title}`,
+  saveInSlot: (n: string, title: string) => `${n}번 슬롯에 저장${title ? `, ${title} 덮어쓰기` : ""}`,
+  current: "지금 열린 곡",
+  savedOn: (date: string) => `${date} 저장`,
+  playTime: (time: string) => `길이 ${time}`,
+  savedIn: (n: string) => `${n}번 슬롯에 저장했습니다.`,
+  notSaved: "곡이 저장되지 않았습니다.",
+  loading: "슬롯을 불러오는 중…",
+  noSlots: "슬롯이 없습니다. 로그인하지 않았거나 서비스가 응답하지 않았습니다.",
+  localFiles: "이 컴퓨터의 파일",
+  openFile: "곡 파일 열기…",
+  saveFile: "곡 파일로 저장…",
+  quota: (used: string, total: string) => `녹음 저장 공간: ${total}KB 중 ${used}KB 사용`,
+  close: "닫기",
+
+  account: "계정",
+  loggedInAs: (name: string) => `${name}님 로그인 중`,
+  notLoggedIn: "로그인하지 않음",
+  logOut: "로그아웃",
+  openSong: "불러오기",
+  saveSong: "저장",
+};
+
+const japanese: Partial<typeof english> = {
+  loginTitle: "RiffBox にログイン",
+  userId: "ユーザーID",
+  password: "パスワード",
+  rememberId: "IDを保存",
+  rememberPassword: "パスワードを保存",
+  logIn: "ログイン",
+  loggingIn: "ログイン中…",
+  cancel: "キャンセル",
+  signUp: "新規登録",
+  findAccount: "パスワードをお忘れの方",
+  refused: "ユーザーIDまたはパスワードが正しくありません。もう一度入力してください。",
+  unreachable: "サービスに接続できません。インターネット接続を確認してください。",
+  needBoth: "ユーザーIDとパスワードを入力してください。",
+
+  openTitle: "曲を開く",
+  saveTitle: "曲を保存",
+  slots: "保存スロット",
+  slot: (n: string) => `スロット ${n}`,
+  emptySlot: "空き",
+  open: "開く",
+  saveHere: "保存",
+  delete: "削除",
+  deleteSlot: (n: string, title: string) => `スロット ${n} を削除、${title}`,
+  openSlot: (n: string, title: string) => `スロット ${n} を開く、${title}`,
+  saveInSlot: (n: string, title: string) => `スロット ${n} に保存${title ? `、${title} を上書き` : ""}`,
+  current: "現在の曲",
+  savedOn: (date: string) => `${date} 保存`,
+  playTime: (time: string) => `長さ ${time}`,
+  savedIn: (n: string) => `スロット ${n} に保存しました。`,
+  notSaved: "曲は保存されませんでした。",
+  loading: "スロットを読み込み中…",
+  noSlots: "スロットがありません。ログインしていないか、サービスが応答しませんでした。",
+  localFiles: "このコンピューターのファイル",
+  openFile: "曲ファイルを開く…",
+  saveFile: "曲ファイルとして保存…",
+  quota: (used: string, total: string) => `録音の保存容量: ${total} KB 中 ${used} KB 使用`,
+  close: "閉じる",
+
+  account: "アカウント",
+  loggedInAs: (name: string) => `${name} さんがログイン中`,
+  notLoggedIn: "ログインしていません",
+  logOut: "ログアウト",
+  openSong: "開く",
+  saveSong: "保存",
+};
+
+export const accountTexts = localised(english, { kor: korean, jpn: japanese });

@@ -2,6 +2,7 @@
 import { render } from "preact";
 
 import { SlotPopup } from "../popups/SlotPopup";
+import { startLanguage } from "../i18n/language";
 import { connect } from "../protocol";
 
 document.body.classList.add("dialog");
@@ -11,3 +12,4 @@ root.style.height = "100%";
 document.body.append(root);
 render(<SlotPopup mode="save" />, root);
 connect();
+startLanguage();

@@ -6,6 +6,7 @@ import { showMessageDialog } from "../messageDialog";
 
 connect();
 void showMessageDialog({
+  defaultKey: "M_REC_NOTICE",
   defaultText:
     "Your voice is recorded while the song plays.\nUse headphones so the song does not get into the recording, then press OK to add a record track.",
 });

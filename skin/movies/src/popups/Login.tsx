@@ -12,7 +12,8 @@ export function Login() {
   const [password, setPassword] = useState("");
   const [rememberId, setRememberId] = useState(false);
   const [rememberPassword, setRememberPassword] = useState(false);
-  const [error, setError] = useState("");
+  // Kept as the text's name, so the text follows the program's language.
+  const [error, setError] = useState<"" | "needBoth" | "refused" | "unreachable">("");
   const [busy, setBusy] = useState(false);
   const idField = useRef<HTMLInputElement>(null);
   const passwordField = useRef<HTMLInputElement>(null);
@@ -36,18 +37,18 @@ export function Login() {
     event.preventDefault();
     if (busy) return;
     if (!userId.trim() || !password) {
-      setError(t.needBoth);
+      setError("needBoth");
       return;
     }
     setBusy(true);
     setError("");
     try {
       const outcome = await account.login(userId.trim(), password, rememberId || rememberPassword, rememberPassword);
-      if (outcome === "refused") setError(t.refused);
-      if (outcome === "unreachable") setError(t.unreachable);
+      if (outcome === "refused") setError("refused");
+      if (outcome === "unreachable") setError("unreachable");
       if (outcome !== "ok") passwordField.current?.select();
     } catch {
-      setError(t.unreachable);
+      setError("unreachable");
     } finally {
       setBusy(false);
     }
@@ -84,7 +85,7 @@ export function Login() {
         </label>
       </div>
       <p class="form-error" role="alert">
-        {error}
+        {error && t[error]}
       </p>
       <div class="dialog-buttons spread">
         <div class="links">

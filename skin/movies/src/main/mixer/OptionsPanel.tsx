@@ -10,6 +10,17 @@ import { optionsOpen, tipsOn } from "../../store/mixer";
 import { parseShortcuts, shortcuts } from "./shortcuts";
 import { switchTips } from "./Tips";
 
+// Effect sounds snap to a grid of this many steps per bar (0: anywhere).
+const snapSteps = [0, 1, 2, 4, 8, 16];
+
+// The offered steps, with a stored value the list lacks (set by hand in the
+// settings file) as an entry of its own so the choice shown is the real one.
+// Zero or less does not snap: it shows as free.
+function snapChoices(stored: number): number[] {
+  if (stored <= 0 || snapSteps.includes(stored)) return snapSteps;
+  return [...snapSteps, stored].sort((a, b) => a - b);
+}
+
 export function OptionsButton() {
   return (
     <button type="button" class="options-button" aria-haspopup="dialog" onClick={() => (optionsOpen.value = true)}>
@@ -77,12 +88,12 @@ export function OptionsPanel() {
           </div>
 
           <label for="option-snap">{t.snap}</label>
-          <select id="option-snap" value={String(snap)} onChange={(e) => {
+          <select id="option-snap" value={String(Math.max(snap, 0))} onChange={(e) => {
             const value = Number((e.target as HTMLSelectElement).value);
             setSnap(value);
             void mixer.setSnap(value);
           }}>
-            {t.snaps.map((name, i) => <option key={i} value={String(i)}>{name}</option>)}
+            {snapChoices(snap).map((steps) => <option key={steps} value={String(steps)}>{t.snapStep(steps)}</option>)}
           </select>
 
           <label for="option-offset">{t.recordingOffset}</label>
