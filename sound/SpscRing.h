@@ -51,6 +51,14 @@ class SpscRing {
     return &slots_[(tail + i) % capacity_];
   }
 
+  // Either side: the element count at some moment during the call (a hint;
+  // the other side may change it at once).
+  std::size_t SizeApprox() const noexcept {
+    const std::size_t head = head_.load(std::memory_order_acquire);
+    const std::size_t tail = tail_.load(std::memory_order_acquire);
+    return (head + capacity_ - tail) % capacity_;
+  }
+
   std::size_t Capacity() const noexcept { return capacity_ - 1; }
 
  private:

@@ -98,13 +98,27 @@ void StreamDecoder::Run() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mutex_);
   std::size_t idleInARow = 0;
+  bool urgentFirst = true;
   while (!stop_) {
-    // Take the next voice in turn that nobody else is filling.
+    // A voice that plays and is short of data goes first: a song arms a voice
+    // for every block, and in turn a starting block would wait for all of
+    // them. Otherwise the next voice in turn that nobody else is filling.
+    const auto free = [](const Entry* e) { return !e->filling && !e->dropping && !e->retired; };
     Entry* entry = nullptr;
     const std::size_t count = entries_.size();
+    // (Not after an urgent pick that found nothing to do: the others get
+    // their turn then.)
+    if (urgentFirst) {
+      for (const auto& candidate : entries_) {
+        if (free(candidate.get()) && candidate->voice->Urgent()) {
+          entry = candidate.get();
+          break;
+        }
+      }
+    }
     for (std::size_t tried = 0; tried < count && entry == nullptr; ++tried) {
       Entry* candidate = entries_[cursor_++ % count].get();
-      if (!candidate->filling && !candidate->dropping && !candidate->retired) entry = candidate;
+      if (free(candidate)) entry = candidate;
     }
     if (entry == nullptr || idleInARow >= count) {
       // A full round without work: wait for a new voice, a seek or the poll.
@@ -118,6 +132,7 @@ void StreamDecoder::Run() {
       wake_.wait_for(lock, kIdlePoll, [this] { return stop_ || woken_; });
       woken_ = false;
       idleInARow = 0;
+      urgentFirst = true;
       continue;
     }
     entry->filling = true;
@@ -128,6 +143,7 @@ void StreamDecoder::Run() {
     lock.lock();
     entry->filling = false;
     if (entry->dropping) idle_.notify_all();
+    urgentFirst = didWork;
     if (didWork) {
       idleInARow = 0;
       progressCount_.fetch_add(1, std::memory_order_release);

@@ -94,6 +94,12 @@ bool Voice::FillOne() {
   return true;
 }
 
+bool Voice::Urgent() const noexcept {
+  if (!reader_ || !started_.load(std::memory_order_acquire)) return false;
+  if (seekEpoch_.load(std::memory_order_acquire) != producedEpoch_) return true;
+  return !producerAtEnd_ && filled_.SizeApprox() < kPrimeChunks;
+}
+
 void Voice::SyncEpochRealTime() noexcept {
   const std::uint32_t wanted = seekEpoch_.load(std::memory_order_acquire);
   if (wanted == consumerEpoch_) return;

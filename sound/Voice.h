@@ -57,6 +57,10 @@ class Voice {
   // Decoder side: decodes one chunk when there is room or a seek is pending.
   // Returns true when it did work.
   bool FillOne();
+  // Decoder side, while no worker fills it: asked to play and short of
+  // decoded data (a seek pending, or less than the prime ahead), so the
+  // mixer may already be waiting for it.
+  bool Urgent() const noexcept;
   // Decoder side: the sound's bytes are going away; never read again.
   void DropReader() { reader_.reset(); }
 
