@@ -150,8 +150,8 @@ export function Grid() {
       return cell ? (
         <Cell key={p} track={t} part={p} trackName={track.name} colour={track.colour} cell={cell} />
       ) : (
-        <div role="gridcell" key={p} class="cell" aria-colindex={p + 2} style={{ gridRow: t + 2, gridColumn: p + 2 }}
-          aria-label={texts.cellLabel(track.name, p + 1, "", false)} />
+        <div role="gridcell" key={p} class="cell" tabIndex={-1} data-row={t + 1} data-col={p + 1} aria-colindex={p + 2}
+          style={{ gridRow: t + 2, gridColumn: p + 2 }} aria-label={texts.cellLabel(track.name, p + 1, "", false)} />
       );
     });
   };
