@@ -2,7 +2,7 @@
 // position. Clicking moves the position there; dragging shows where it will
 // land and moves it on release; arrow keys step by a second (Page keys by a
 // part). The program answers with the position it took.
-import { useComputed, useSignal } from "@preact/signals";
+import { useComputed, useSignal, useSignalEffect } from "@preact/signals";
 import { useRef } from "preact/hooks";
 
 import { mixerTexts as t } from "../../i18n/mixerTexts";
@@ -36,15 +36,18 @@ export function TimeRuler() {
   // The position is bound to the few attributes and texts that show it, so a
   // play position push moves the head without redrawing the ruler.
   const shown = useComputed(() => drag.value ?? positionMs.value);
-  const percent = useComputed(() => {
-    const all = totalMs.value;
-    return `${(all > 0 ? Math.max(0, Math.min(1, shown.value / all)) : 0) * 100}%`;
-  });
   const shownText = useComputed(() => clock(shown.value));
   const valueNow = useComputed(() => Math.round(shown.value));
   const valueText = useComputed(() => t.rulerValue(clock(shown.value), clock(totalMs.value)));
-  const fillStyle = useComputed(() => `width: ${percent.value}`);
-  const headStyle = useComputed(() => `left: ${percent.value}`);
+  // Fill and head move by transform only: no layout, no repaint.
+  const fill = useRef<HTMLSpanElement>(null);
+  const head = useRef<HTMLSpanElement>(null);
+  useSignalEffect(() => {
+    const all = totalMs.value;
+    const fraction = all > 0 ? Math.max(0, Math.min(1, shown.value / all)) : 0;
+    if (fill.current) fill.current.style.transform = `scaleX(${fraction})`;
+    if (head.current) head.current.style.transform = `translateX(${fraction * 100}%)`;
+  });
 
   const msAt = (clientX: number) => {
     const box = bar.current?.getBoundingClientRect();
@@ -84,8 +87,8 @@ export function TimeRuler() {
         onPointerCancel={() => (drag.value = undefined)}>
         {length > 0 && total > 0 && parts.value.map((_, i) =>
           <span key={i} class="ruler-tick" style={{ left: `${((i * length) / total) * 100}%` }} />)}
-        <span class="ruler-fill" style={fillStyle} />
-        <span class="ruler-head" style={headStyle} />
+        <span ref={fill} class="ruler-fill" />
+        <span ref={head} class="ruler-track"><span class="ruler-head" /></span>
       </div>
       <span class="ruler-time dim">{clock(total)}</span>
     </div>
