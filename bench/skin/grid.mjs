@@ -4,9 +4,11 @@
 //
 // Grid drawn: App_BenchLoad loads the song in the core, whose pushes build
 // the grid; the program notes when Flash_DataLoadEnd left (wall clock). The
-// page notes the first frame in which the whole grid (40 track rows, 1200
-// cells with their names) is on screen. Reference: the same grid's markup
-// drawn in the same page (parsed, styled, laid out, painted).
+// page notes the first frame in which the whole grid is on screen: its ARIA
+// counts name all 41 rows and 31 columns, and every cell inside the scroll
+// window is drawn with its name (the movie draws only the cells in and near
+// the window). Reference: the same grid's markup drawn in the same page
+// (parsed, styled, laid out, painted).
 //
 // Playhead: the song plays (repeat on) and the core pushes
 // Flash_SetCurrentPos from its playback timer. Phases of equal length
@@ -64,9 +66,12 @@ const browser = await launchBrowser();
 try {
   await browser.context.addInitScript(instrument);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  // A script error in the movie would only show as a timeout.
+  page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
   await page.goto(url);
   const main = await waitForViewFrame(page, "main", 20000);
-  await main.waitForSelector("#state:text('Connected')", { timeout: 20000 });
+  // Connected, in whatever language the program speaks.
+  await main.waitForSelector(".status-dot[data-state=open]", { timeout: 20000 });
 
   const invoke = (name, ...args) =>
     main.evaluate(async ([name, args]) => {
@@ -87,9 +92,24 @@ try {
       const complete = () => {
         if (window.__bench.loadEnds <= loadEndsBefore) return false;
         const grid = document.querySelector("[role=grid]");
-        if (!grid || grid.querySelectorAll("[role=rowheader]").length !== tracks) return false;
-        const cells = grid.querySelectorAll("[role=gridcell]");
-        return cells.length === tracks * parts && !!cells[cells.length - 1].getAttribute("aria-label");
+        if (!grid || grid.getAttribute("aria-rowcount") !== String(tracks + 1)) return false;
+        if (grid.getAttribute("aria-colcount") !== String(parts + 1)) return false;
+        // Every cell whose box meets the scroll window (below and right of
+        // the sticky headers) is drawn and named.
+        const view = grid.parentElement.getBoundingClientRect();
+        const head = grid.querySelector(".corner").getBoundingClientRect();
+        const first = grid.querySelector("[role=gridcell][data-row='1'][data-col='1']");
+        if (!first) return false;
+        const box = first.getBoundingClientRect();
+        const rows = Math.min(tracks, Math.ceil((view.bottom - head.bottom) / box.height));
+        const cols = Math.min(parts, Math.ceil((view.right - head.right) / box.width));
+        for (let r = 1; r <= rows; ++r) {
+          for (let c = 1; c <= cols; ++c) {
+            const cell = grid.querySelector(`[role=gridcell][data-row='${r}'][data-col='${c}']`);
+            if (!cell?.getAttribute("aria-label")) return false;
+          }
+        }
+        return true;
       };
       const frame = () => {
         if (performance.now() > deadline) return reject(new Error("the grid was never complete"));
@@ -99,6 +119,39 @@ try {
       };
       requestAnimationFrame(frame);
     }), [TRACKS, PARTS, loadEndsBefore]);
+
+  // With RIFFBOX_BENCH_SHOTS=<folder>: the loaded grid at its start, scrolled
+  // to its middle, and at its far corner reached with the keyboard; in the
+  // bench's window and in a small one.
+  const screenshots = async (folder) => {
+    const settle = () => main.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const scroll = (where) => main.evaluate((where) => {
+      const box = document.querySelector(".grid-scroll");
+      box.scrollTop = where === "middle" ? box.scrollHeight / 2 - box.clientHeight / 2 : 0;
+      box.scrollLeft = where === "middle" ? box.scrollWidth / 2 - box.clientWidth / 2 : 0;
+    }, where);
+    const size = page.viewportSize();
+    for (const [suffix, viewport] of [["", size], ["-small", { width: 820, height: 600 }]]) {
+      await page.setViewportSize(viewport);
+      await scroll("start");
+      await settle();
+      await page.screenshot({ path: `${folder}/grid${suffix}-start.png` });
+      await scroll("middle");
+      await settle();
+      await page.screenshot({ path: `${folder}/grid${suffix}-middle.png` });
+      await scroll("start");
+      await main.locator("[role=grid] [tabindex='0']").focus();
+      await page.keyboard.press("End");
+      for (let i = 0; i < TRACKS; ++i) await page.keyboard.press("ArrowDown");
+      await settle();
+      await page.screenshot({ path: `${folder}/grid${suffix}-corner.png` });
+      // Back to the first part's header, so the later rounds start as the first.
+      await page.keyboard.press("Control+Home");
+      await settle();
+    }
+    await page.setViewportSize(size);
+    await settle();
+  };
 
   // The reference: the drawn grid's markup drawn again in its place.
   const referenceDraw = () =>
@@ -176,6 +229,11 @@ try {
     loadThreads.push((await threadMs()) - thread0);
     if (trace) await endTrace(trace, "of one load (ms of thread time)");
     draws.push(drawnAt - loadEndMs);
+    if (round === 0) {
+      const drawnCells = await main.evaluate(() => document.querySelectorAll("[role=gridcell]").length);
+      console.log(`cells drawn after the load: ${drawnCells} of ${TRACKS * PARTS} (the rest are off screen)`);
+      if (process.env.RIFFBOX_BENCH_SHOTS) await screenshots(process.env.RIFFBOX_BENCH_SHOTS);
+    }
     loads.push(drawnAt - startMs);
     await page.waitForTimeout(300);
     references.push(await referenceDraw());

@@ -77,14 +77,18 @@ async function answerMessage(button) {
   return text;
 }
 
-const partCount = () => main.locator("[role=columnheader].part-head").count();
+// The song's parts as the grid counts them: a long song's headers are not
+// all drawn at once.
+const partCount = async () => Number(await main.getAttribute("[role=grid]", "aria-colcount")) - 1;
+const waitForParts = (n) =>
+  main.waitForFunction((n) => document.querySelector("[role=grid]")?.getAttribute("aria-colcount") === String(n + 1), n);
 
 async function deleteFirstPart() {
   const before = await partCount();
   await main.locator("[role=columnheader].part-head").first().click();
   await main.getByRole("button", { name: "Delete", exact: true }).click();
   await answerMessage("Yes").catch(() => undefined);  // the question, when the program asks one
-  await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n - 1, before);
+  await waitForParts(before - 1);
 }
 
 // Opens a song popup from the main movie's account bar; the load popup asks
@@ -201,7 +205,7 @@ describe("a new user's songs", () => {
     await shoot("load-popup");
     await open.getByRole("button", { name: /^Open slot 3,/ }).click();
     await waitForFrameGone("popup");
-    await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n, parts);
+    await waitForParts(parts);
   });
 
   test("saves the song as a file and opens it again; a damaged file is refused", async () => {
@@ -220,7 +224,7 @@ describe("a new user's songs", () => {
     await open.getByRole("button", { name: "Open a song file…" }).click();
     await answerMessage("No");  // opening a file asks about the changes itself
     await waitForFrameGone("popup");
-    await main.waitForFunction((n) => document.querySelectorAll("[role=columnheader].part-head").length === n, parts);
+    await waitForParts(parts);
 
     const damaged = path.join(folder, "documents", "damaged.rbw");
     await writeFile(damaged, "this is not a song");

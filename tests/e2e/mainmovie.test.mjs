@@ -46,6 +46,11 @@ async function answerMessage(button) {
 
 const cell = (name) => main.locator(`[role=gridcell][aria-label^="${name}"]`);
 const partHeaders = () => main.locator("[role=columnheader].part-head");
+// The song's parts as the grid counts them: a long song's headers are not
+// all drawn at once.
+const partCount = async () => Number(await main.getAttribute("[role=grid]", "aria-colcount")) - 1;
+const waitForParts = (n) =>
+  main.waitForFunction((n) => document.querySelector("[role=grid]")?.getAttribute("aria-colcount") === String(n + 1), n);
 
 describe("starting a song", () => {
   test("the empty main movie and the new-song popup pass axe", async () => {
@@ -127,15 +132,15 @@ describe("working on the song", () => {
   });
 
   test("the part limit stops a 31st part with the program's message", async () => {
-    for (let count = await partHeaders().count(); count < 30; count++) {
+    for (let count = await partCount(); count < 30; count++) {
       await partHeaders().nth(0).click();
       await main.click("button:text-is('Insert a part after')");
-      await main.waitForFunction((n) => document.querySelectorAll(".part-head").length === n, count + 1);
+      await waitForParts(count + 1);
     }
     await partHeaders().nth(0).click();
     await main.click("button:text-is('Insert a part after')");
     assert.match(await answerMessage("OK"), /maximum number of parts/);
-    assert.equal(await partHeaders().count(), 30);
+    assert.equal(await partCount(), 30);
     assert.match(await song(), /^parts=30 /);
   });
 

@@ -254,6 +254,19 @@ describe("the view server", () => {
     await waitForDialogsClosed();
   });
 
+  test("pushed texts keep XML's special characters, tabs and line feeds; a null text arrives empty", async () => {
+    const main = await waitForViewFrame(page, "main");
+    host.send("push Flash_SetTitleText a&b<c>\"d'e\\x09f\\x0Ag\\x20]]>h");
+    await host.nextLine("pushed Flash_SetTitleText");
+    await main.waitForFunction((text) => document.querySelector("h1")?.textContent === text, "a&b<c>\"d'e\tf\ng ]]>h",
+      { timeout: 5000 });
+    host.send("push Flash_SetKeyText null");
+    host.send("push Flash_SetKeyText C");
+    await main.waitForSelector(".song-facts dd:text-is('C')");
+    host.send("push Flash_SetKeyText null");
+    await main.waitForSelector(".song-facts dd:text-is('–')");
+  });
+
   test("a page of another origin cannot read a reply", async () => {
     // A page served from elsewhere (here: a data URL) may send, but it has
     // no session and the browser lets it read nothing.

@@ -114,9 +114,36 @@ export function decodeReply(text: string): Reply {
   }
 }
 
+// The form the control writes every push in: flat <string> and <number>
+// arguments, texts with only the five named entities.
+const plainInvoke = /^<invoke name="([^"<&\s]+)" returntype="[^"<&\s]*"><arguments>((?:<(?:string|number)>[^<]*<\/(?:string|number)>)*)<\/arguments><\/invoke>$/;
+const plainArgument = /<(string|number)>([^<]*)<\/(string|number)>/g;
+// What an XML parser would refuse or rewrite (a bare CR, characters XML
+// forbids, "]]>", other references): left to the parser.
+const parserNeeded = /[\0-\x08\x0b-\x1f\ufffe\uffff]|]]>|&(?!(?:amp|lt|gt|quot|apos);)|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+const namedEntities: Record<string, string> = { "&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"', "&apos;": "'" };
+const unescapeXml = (text: string) => (text.includes("&") ? text.replace(/&(?:amp|lt|gt|quot|apos);/g, (e) => namedEntities[e]!) : text);
+
+// A push in the plain form decoded without an XML parser: a song load sends
+// a push per part, track and cell, and parsing each as a document took most
+// of the load's time. Undefined when the text needs the parser.
+function decodePlainInvoke(text: string): { name: string; args: string[] } | undefined {
+  const match = plainInvoke.exec(text);
+  if (!match || parserNeeded.test(text)) return undefined;
+  const args: string[] = [];
+  for (const [, open, body, close] of match[2]!.matchAll(plainArgument)) {
+    if (open !== close) return undefined;
+    const value = restoreControls(unescapeXml(body!));
+    args.push(value === "null" ? "" : value);
+  }
+  return { name: match[1]!, args };
+}
+
 // Decodes a pushed <invoke>: its name and its arguments, the way the control
 // decodes requests ("null" becomes "", booleans give no argument).
 export function decodeInvoke(text: string): { name: string; args: string[] } | undefined {
+  const plain = decodePlainInvoke(text);
+  if (plain) return plain;
   const doc = parseXml(text);
   if (!doc || doc.documentElement.tagName !== "invoke") return undefined;
   const name = doc.documentElement.getAttribute("name");

@@ -1,5 +1,7 @@
 // The bar above the grid: title, genre, tempo, key, the song time and the
 // link state; the transport controls join it from their own component.
+import { computed } from "@preact/signals";
+
 import { texts } from "../i18n/texts";
 import { keyName, positionMs, title, totalMs } from "../store/song";
 import { connection } from "./connection";
@@ -9,6 +11,10 @@ const clock = (ms: number) => {
   const seconds = Math.max(0, Math.floor(ms / 1000));
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
 };
+
+// Bound to its text node: a play position push rewrites the clock's text
+// (when the second changes) and redraws nothing else.
+const timeText = computed(() => `${clock(positionMs.value)} / ${clock(totalMs.value)}`);
 
 export function SongHeader(props: { actions?: preact.ComponentChildren }) {
   const state = connection.value;
@@ -20,7 +26,7 @@ export function SongHeader(props: { actions?: preact.ComponentChildren }) {
         <div><dt>{texts.genre}</dt><GenreChooser /></div>
         <div><dt>{texts.tempo}</dt><TempoChooser /></div>
         <div><dt>{texts.key}</dt><dd>{keyName.value || "–"}</dd></div>
-        <div><dt>{texts.time}</dt><dd class="time">{clock(positionMs.value)} / {clock(totalMs.value)}</dd></div>
+        <div><dt>{texts.time}</dt><dd class="time">{timeText}</dd></div>
       </dl>
       <div class="header-actions">{props.actions}</div>
       <p class="link-state">

@@ -11,7 +11,17 @@ export type Open =
 export const open = signal<Open>(null);
 export const cursor = signal({ row: 0, col: 1 });
 
+// Set when the cursor's cell was not drawn yet: the grid focuses it once it
+// has drawn it.
+export const focusPending = { value: false };
+
+// Focuses the cursor's cell (a lane row's lane). The grid has scrolled it
+// into view already.
 export function focusCursor(): void {
   const { row, col } = cursor.value;
-  document.querySelector<HTMLElement>(`[data-row="${row}"][data-col="${col}"]`)?.focus();
+  const target =
+    document.querySelector<HTMLElement>(`[data-row="${row}"][data-col="${col}"]`) ??
+    document.querySelector<HTMLElement>(`[data-row="${row}"][data-lane]`);
+  focusPending.value = !target;
+  target?.focus({ preventScroll: true });
 }

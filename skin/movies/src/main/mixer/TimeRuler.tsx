@@ -2,7 +2,8 @@
 // position. Clicking moves the position there; dragging shows where it will
 // land and moves it on release; arrow keys step by a second (Page keys by a
 // part). The program answers with the position it took.
-import { useRef, useState } from "preact/hooks";
+import { useComputed, useSignal, useSignalEffect } from "@preact/signals";
+import { useRef } from "preact/hooks";
 
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { mixer } from "../../protocol/mixer";
@@ -28,12 +29,25 @@ export function seekTo(ms: number): void {
 
 export function TimeRuler() {
   const bar = useRef<HTMLDivElement>(null);
-  const [dragMs, setDragMs] = useState<number | undefined>();
+  const drag = useSignal<number | undefined>(undefined);
   const total = totalMs.value;
   const length = partLengthMs.value;
-  const shown = dragMs ?? positionMs.value;
-  const fraction = total > 0 ? Math.max(0, Math.min(1, shown / total)) : 0;
   const disabled = parts.value.length === 0 || total <= 0;
+  // The position is bound to the few attributes and texts that show it, so a
+  // play position push moves the head without redrawing the ruler.
+  const shown = useComputed(() => drag.value ?? positionMs.value);
+  const shownText = useComputed(() => clock(shown.value));
+  const valueNow = useComputed(() => Math.round(shown.value));
+  const valueText = useComputed(() => t.rulerValue(clock(shown.value), clock(totalMs.value)));
+  // Fill and head move by transform only: no layout, no repaint.
+  const fill = useRef<HTMLSpanElement>(null);
+  const head = useRef<HTMLSpanElement>(null);
+  useSignalEffect(() => {
+    const all = totalMs.value;
+    const fraction = all > 0 ? Math.max(0, Math.min(1, shown.value / all)) : 0;
+    if (fill.current) fill.current.style.transform = `scaleX(${fraction})`;
+    if (head.current) head.current.style.transform = `translateX(${fraction * 100}%)`;
+  });
 
   const msAt = (clientX: number) => {
     const box = bar.current?.getBoundingClientRect();
@@ -52,29 +66,29 @@ export function TimeRuler() {
 
   return (
     <div class="time-ruler">
-      <span class="ruler-time">{clock(shown)}</span>
+      <span class="ruler-time">{shownText}</span>
       <div ref={bar} class="ruler-bar" role="slider" tabIndex={disabled ? -1 : 0} aria-label={t.ruler}
-        aria-disabled={disabled} aria-valuemin={0} aria-valuemax={Math.max(0, total)} aria-valuenow={Math.round(shown)}
-        aria-valuetext={t.rulerValue(clock(shown), clock(total))}
+        aria-disabled={disabled} aria-valuemin={0} aria-valuemax={Math.max(0, total)} aria-valuenow={valueNow}
+        aria-valuetext={valueText}
         onKeyDown={disabled ? undefined : onKey}
         onPointerDown={(e) => {
           if (disabled || e.button !== 0) return;
           (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
-          setDragMs(msAt(e.clientX));
+          drag.value = msAt(e.clientX);
         }}
         onPointerMove={(e) => {
-          if (dragMs !== undefined) setDragMs(msAt(e.clientX));
+          if (drag.value !== undefined) drag.value = msAt(e.clientX);
         }}
         onPointerUp={(e) => {
-          if (dragMs === undefined) return;
-          setDragMs(undefined);
+          if (drag.value === undefined) return;
+          drag.value = undefined;
           seekTo(msAt(e.clientX));
         }}
-        onPointerCancel={() => setDragMs(undefined)}>
+        onPointerCancel={() => (drag.value = undefined)}>
         {length > 0 && total > 0 && parts.value.map((_, i) =>
           <span key={i} class="ruler-tick" style={{ left: `${((i * length) / total) * 100}%` }} />)}
-        <span class="ruler-fill" style={{ width: `${fraction * 100}%` }} />
-        <span class="ruler-head" style={{ left: `${fraction * 100}%` }} />
+        <span ref={fill} class="ruler-fill" />
+        <span ref={head} class="ruler-track"><span class="ruler-head" /></span>
       </div>
       <span class="ruler-time dim">{clock(total)}</span>
     </div>

@@ -18,8 +18,8 @@ export function TrackHeader(props: { index: number; track: Track }) {
   if (extra.fx > 0) states.push("FX");
   if (track.kind === "record" && recordTrack.value === index) states.push(t.recordsHere);
   return (
-    <div role="rowheader" class="track-head track-header" style={{ "--track": track.colour }} aria-label={t.headerLabel(name)}
-      onKeyDown={(e) => e.stopPropagation()}>
+    <div role="rowheader" class="track-head track-header" style={{ gridRow: index + 2, "--track": track.colour }}
+      aria-colindex={1} aria-label={t.headerLabel(name)} onKeyDown={(e) => e.stopPropagation()}>
       <span class="track-swatch" aria-hidden="true" />
       <div class="track-main">
         <button type="button" class="track-name-button" aria-label={t.trackMenu(name)}

@@ -2,12 +2,14 @@
 // effect sounds as blocks placed by time that can be dragged (the program
 // snaps them to its grid and pushes where they landed), the recorded take,
 // or the lyrics button.
+import { useComputed } from "@preact/signals";
 import { useRef, useState } from "preact/hooks";
 
 import { trackTexts as t } from "../../i18n/trackTexts";
 import { trackApp } from "../../protocol/tracks";
 import { partLengthMs, type Track } from "../../store/song";
 import { extraOf } from "../../store/tracks";
+import { cursor } from "../ui";
 import { trackDialog } from "./state";
 
 const seconds = (ms: number) => (ms / 1000).toFixed(1);
@@ -21,6 +23,9 @@ export function TrackLane(props: { index: number; track: Track; parts: number; c
   const [drag, setDrag] = useState<{ item: number; dx: number } | null>(null);
   const [status, setStatus] = useState("");
   const start = useRef(0);
+  // The grid's cursor on this row rests on the lane as a whole; the keys of
+  // the lane's own controls stay theirs.
+  const here = useComputed(() => cursor.value.row === index + 1).value;
 
   const moveTo = async (item: number, toMs: number) => {
     const moved = await trackApp.moveEffect(index, item, toMs);
@@ -90,8 +95,10 @@ export function TrackLane(props: { index: number; track: Track; parts: number; c
     );
   }
   return (
-    <div role="gridcell" class="lane" aria-colspan={parts} style={{ gridColumn: `2 / span ${parts}`, "--track": track.colour }}
-      onKeyDown={(e) => e.stopPropagation()}>
+    <div role="gridcell" class="lane" aria-colindex={2} aria-colspan={parts} tabIndex={here ? 0 : -1} data-row={index + 1}
+      data-lane style={{ gridRow: index + 2, gridColumn: `2 / span ${parts}`, "--track": track.colour }}
+      onFocus={(e) => e.target === e.currentTarget && (cursor.value = { row: index + 1, col: cursor.value.col })}
+      onKeyDown={(e) => e.target !== e.currentTarget && e.stopPropagation()}>
       <span class="sr-only">
         {track.kind === "effect" ? t.effectLane(name) : track.kind === "record" ? t.takeLane(name) : ""}
       </span>
