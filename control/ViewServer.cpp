@@ -112,7 +112,7 @@ ViewServer::ViewServer(Options options)
     ServeOpen(request, response);
   });
   server_->Get(R"(/view/([A-Za-z0-9_-]+)/events)", [this](const httplib::Request& request, httplib::Response& response) {
-    ServeEvents(request.matches[1], response);
+    ServeEvents(request.matches[1], request.get_param_value("batch") == "1", response);
   });
 }
 
@@ -164,12 +164,12 @@ std::shared_ptr<EventChannel> ViewServer::Channel(const std::string& name) {
   return channel;
 }
 
-void ViewServer::ServeEvents(const std::string& channelName, httplib::Response& response) {
+void ViewServer::ServeEvents(const std::string& channelName, bool batch, httplib::Response& response) {
   std::shared_ptr<EventChannel> channel = Channel(channelName);
   const unsigned generation = channel->Attach();
   response.set_header("Cache-Control", "no-store");
   response.set_chunked_content_provider(
-      "text/event-stream", [this, channel, generation](size_t, httplib::DataSink& sink) {
+      "text/event-stream", [this, channel, generation, batch](size_t, httplib::DataSink& sink) {
         // A comment first, so the headers and a first chunk leave at once.
         static constexpr char kHello[] = ": connected\n\n";
         if (!sink.write(kHello, sizeof(kHello) - 1)) return false;
@@ -177,6 +177,12 @@ void ViewServer::ServeEvents(const std::string& channelName, httplib::Response& 
           if (!sink.is_writable()) return false;
           std::optional<std::string> event = channel->Next(generation, std::chrono::milliseconds(250));
           if (!event) continue;
+          while (batch && event->size() < kMaxBatchBytes) {
+            std::optional<std::string> more = channel->Next(generation, std::chrono::milliseconds(0));
+            if (!more) break;
+            *event += kBatchSeparator;
+            *event += *more;
+          }
           const std::string chunk = FormatServerSentEvent(*event);
           if (!sink.write(chunk.data(), chunk.size())) return false;
         }

@@ -57,6 +57,9 @@ class ViewServer {
 
   static constexpr const char* kSessionHeader = "X-RiffBox-Session";
   static constexpr const char* kSessionParameter = "session";
+  // Never inside a push: the control sends C0 controls escaped.
+  static constexpr char kBatchSeparator = '\x1e';
+  static constexpr size_t kMaxBatchBytes = size_t{256} << 10;
 
   ViewServer();
   explicit ViewServer(Options options);
@@ -90,7 +93,10 @@ class ViewServer {
  private:
   bool Admit(const httplib::Request& request, httplib::Response& response);
   void ServeOpen(const httplib::Request& request, httplib::Response& response);
-  void ServeEvents(const std::string& channel, httplib::Response& response);
+  // A stream opened with batch=1 takes the pushes waiting at the moment in
+  // one event, separated by kBatchSeparator: a page pays a fixed cost per
+  // event, and a song load sends more than a thousand pushes.
+  void ServeEvents(const std::string& channel, bool batch, httplib::Response& response);
   std::shared_ptr<EventChannel> Channel(const std::string& name);
 
   Options options_;

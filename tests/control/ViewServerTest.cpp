@@ -167,6 +167,27 @@ TEST_F(ViewServerTest, EventStreamDeliversPushesMadeBeforeAndAfterThePageListens
   EXPECT_LT(received.find("Flash_A"), received.find("line1"));
 }
 
+TEST_F(ViewServerTest, ABatchedStreamTakesThePushesWaitingAtOnceInOneEvent) {
+  const std::string session = OpenSession();
+  for (const char* push : {"<invoke name=\"Flash_A\"/>", "two\nlines", "<invoke name=\"Flash_B\"/>"})
+    server_->Push("main", push);
+  const auto read = [&](const char* path, const std::string& until) {
+    std::string received;
+    (void)client_->Get(path, With(session), [&](const char* data, size_t length) {
+      received.append(data, length);
+      return received.find(until) == std::string::npos;
+    });
+    return received;
+  };
+  const std::string batched = read("/view/main/events?batch=1", "Flash_B\"/>\n\n");
+  EXPECT_THAT(batched, HasSubstr("data: <invoke name=\"Flash_A\"/>\x1etwo\ndata: lines\x1e<invoke name=\"Flash_B\"/>\n\n"));
+
+  // (Another view: the first stream may still hold its channel for a moment.)
+  for (const char* push : {"one", "two"}) server_->Push("side", push);
+  const std::string plain = read("/view/side/events", "data: two\n\n");
+  EXPECT_THAT(plain, HasSubstr("data: one\n\ndata: two\n\n")) << "without batch=1, one event per push";
+}
+
 TEST_F(ViewServerTest, PushesWaitingForAPageAreBoundedToTheLatest) {
   for (size_t i = 0; i < EventChannel::kMaxQueuedEvents + 500; ++i) server_->Push("idle", std::to_string(i));
   std::string received;

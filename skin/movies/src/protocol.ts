@@ -42,6 +42,10 @@ export function sessionToken(): string {
 
 // A same-origin address with the session in its query, for what cannot send
 // a header: frames and event streams.
+// Between the pushes of one event of a batched stream; never inside a push
+// (the control sends C0 controls escaped).
+const kBatchSeparator = "\x1e";
+
 export function withSession(path: string): string {
   return `${path}${path.includes("?") ? "&" : "?"}session=${encodeURIComponent(sessionToken())}`;
 }
@@ -244,12 +248,13 @@ export type ConnectionState = "connecting" | "open" | "lost";
 
 // Opens the push stream; the browser reconnects by itself after a drop.
 export function connect(onState?: (state: ConnectionState) => void): EventSource {
-  const source = new EventSource(withSession(`/view/${encodeURIComponent(viewId)}/events`));
+  // batch=1: the pushes waiting at once arrive as one event, split here.
+  const source = new EventSource(withSession(`/view/${encodeURIComponent(viewId)}/events?batch=1`));
   onState?.("connecting");
   source.onopen = () => onState?.("open");
   source.onerror = () => onState?.(source.readyState === EventSource.CLOSED ? "lost" : "connecting");
   source.onmessage = (event: MessageEvent<string>) => {
-    dispatchPush(event.data);
+    for (const push of event.data.split(kBatchSeparator)) dispatchPush(push);
   };
   return source;
 }
