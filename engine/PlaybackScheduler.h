@@ -86,7 +86,8 @@ class PlaybackScheduler {
   void ClearStartLateness() { lateness_.clear(); }
   // Blocks unpaused by the last tick.
   size_t LastStartedCount() const { return lastStarted_; }
-  // Loading waits in a positioning tick: 100 ms each, at most 100.
+  // Loading waits in a positioning tick: 10 ms each (a block that arrives
+  // starts at once, not up to 100 ms later), at most 10 s in all.
   void SetLoadWait(std::chrono::milliseconds step, int attempts) {
     loadWaitStep_ = step;
     loadWaitAttempts_ = attempts;
@@ -115,8 +116,8 @@ class PlaybackScheduler {
   int scheduledTo_ = 0;  // sync thread: song ms up to which blocks were handed out
   std::vector<int> lateness_;  // capacity fixed at construction
   std::function<void(int)> positioned_;
-  std::chrono::milliseconds loadWaitStep_{100};
-  int loadWaitAttempts_ = 100;
+  std::chrono::milliseconds loadWaitStep_{10};
+  int loadWaitAttempts_ = 1000;
   int tailAfterEndMs_ = 10000;
 };
 
