@@ -17,6 +17,20 @@
 
 namespace testing_support {
 
+// A socket listening on a free loopback port; the port goes to `port`.
+inline int ListenOnLoopback(int backlog, int* port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  listen(listener, backlog);
+  return listener;
+}
+
 // Accepts connections, reads the request (head, and the body when
 // `readBody`), answers with a fixed byte string (possibly nothing, possibly a
 // lie about Content-Length), then holds the connection open for `holdMs`.
@@ -24,15 +38,7 @@ class RawServer {
  public:
   RawServer(std::string answer, int holdMs, bool readBody = false)
       : answer_(std::move(answer)), holdMs_(holdMs), readBody_(readBody) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, 8);
+    listener_ = ListenOnLoopback(8, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~RawServer() {
@@ -106,15 +112,7 @@ class RawServer {
 class EndlessServer {
  public:
   explicit EndlessServer(std::string head) : head_(std::move(head)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, 8);
+    listener_ = ListenOnLoopback(8, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~EndlessServer() {
