@@ -14,6 +14,7 @@
 
 #include "BridgeTestDoubles.h"
 #include "bridge/CFlashUI_Etc.h"
+#include "engine/CStatic_Track.h"
 #include "engine/EngineTestSupport.h"
 
 namespace bridge_test {
@@ -93,6 +94,23 @@ class CommandTestRig {
     }
     return all;
   }
+  // The piano and bass tracks the song tests share, over four parts (C, C,
+  // G, C): piano blocks 1, 3, off, 3 and bass 1, 2, 52, 3. False when the
+  // core refuses either or gives them other places than 0 and 1.
+  bool AddPianoAndBass() {
+    engine::TrackRequest piano;
+    piano.trackId = "1";
+    piano.variationId = "101";
+    piano.toneId = "1011";
+    piano.blockIds = {"10001", "10003", "0", "10003"};
+    engine::TrackRequest bass;
+    bass.trackId = "2";
+    bass.variationId = "201";
+    bass.toneId = "2011";
+    bass.blockIds = {"20001", "20002", "20052", "20003"};
+    return core->Timeline().AddTrack(piano) == 0 && core->Timeline().AddTrack(bass) == 1;
+  }
+
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> texts;
     for (const auto& shown : presenter.shown) texts.push_back(shown.second);

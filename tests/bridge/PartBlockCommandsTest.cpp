@@ -30,18 +30,7 @@ class PartBlockCommandsTest : public ::testing::Test {
       part.chord1 = t_.core->Catalogs()->FindChord(code)->chord1;
     }
     t_.core->Timeline().UpdateTimeline();
-    engine::TrackRequest piano;
-    piano.trackId = "1";
-    piano.variationId = "101";
-    piano.toneId = "1011";
-    piano.blockIds = {"10001", "10003", "0", "10003"};
-    ASSERT_EQ(t_.core->Timeline().AddTrack(piano), 0);
-    engine::TrackRequest bass;
-    bass.trackId = "2";
-    bass.variationId = "201";
-    bass.toneId = "2011";
-    bass.blockIds = {"20001", "20002", "20052", "20003"};
-    ASSERT_EQ(t_.core->Timeline().AddTrack(bass), 1);
+    ASSERT_TRUE(t_.AddPianoAndBass());
     t_.core->Queries()->SetNow(content::testing::kFixtureNow);
     t_.rig.pusher.Clear();
   }

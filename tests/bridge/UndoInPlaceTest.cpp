@@ -34,18 +34,7 @@ class UndoInPlaceTest : public ::testing::Test {
     song.header.style.keyId = "1";
     for (const char* code : {"1", "1", "5", "1"}) song.AppendPart(code, std::string("Part ") + code, "");
     t_.core->Timeline().UpdateTimeline();
-    engine::TrackRequest piano;
-    piano.trackId = "1";
-    piano.variationId = "101";
-    piano.toneId = "1011";
-    piano.blockIds = {"10001", "10003", "0", "10003"};
-    ASSERT_EQ(t_.core->Timeline().AddTrack(piano), 0);
-    engine::TrackRequest bass;
-    bass.trackId = "2";
-    bass.variationId = "201";
-    bass.toneId = "2011";
-    bass.blockIds = {"20001", "20002", "20052", "20003"};
-    ASSERT_EQ(t_.core->Timeline().AddTrack(bass), 1);
+    ASSERT_TRUE(t_.AddPianoAndBass());
     if (extras) {
       for (const char* id : {"10", "14", "15"}) {
         engine::TrackRequest plan;

@@ -1,15 +1,17 @@
 // Screenshots of the main movie and the new-song popup at the design size and
 // at a small window, in English and some in Korean, for looking at the
-// screens by eye:
+// screens by eye; each screen's serious or critical axe-core findings are
+// listed (the Korean screens have no browser test of their own for them):
 //   RIFFBOX_BUILD_DIR=build/asan node tests/e2e/shots.mjs <output folder>
 import path from "node:path";
 
-import { launchBrowser, startHost, waitForViewFrame } from "./harness.mjs";
+import { AxeBuilder, launchBrowser, startHost, waitForViewFrame } from "./harness.mjs";
 
 const out = path.resolve(process.argv[2] ?? ".");
 const host = await startHost({ args: ["--song-core"], startTimeoutMs: 60000 });
 const browser = await launchBrowser();
 const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+let findings = 0;
 try {
   await page.goto(host.url);
   const main = await waitForViewFrame(page, "main");
@@ -25,6 +27,10 @@ try {
       await page.screenshot({ path: path.join(out, `${name}-${size}.png`) });
     }
     await page.setViewportSize({ width: 1280, height: 760 });
+    const { violations } = await new AxeBuilder({ page }).analyze();
+    const serious = violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    if (serious.length) findings += serious.length;
+    for (const v of serious) console.log(`${name}: axe ${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   };
   host.send("popup-new");
   await host.nextLine("popup ");
@@ -72,7 +78,9 @@ try {
   await main.locator("[role=dialog] li.choice button:not(.primary)").first().click();
   await main.waitForSelector("[role=dialog] li.choice button.primary");
   await shoot("instruments-korean");
+  console.log(`axe: ${findings} serious or critical findings`);
 } finally {
   await browser.close();
   await host.stop();
 }
+if (findings) process.exitCode = 1;

@@ -162,15 +162,9 @@ inline std::string HttpAnswer(int status, const std::string& body) {
 
 // A port on loopback that nothing listens on.
 inline int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
+  int port = 0;
+  close(ListenOnLoopback(1, &port));
+  return port;
 }
 
 }  // namespace testing_support
