@@ -14,6 +14,7 @@ import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
 import {
+  dialogFrames,
   launchBrowser,
   makeProgramFolder,
   repoRoot,
@@ -99,36 +100,11 @@ after(async () => {
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 
-// Every dialog gets a view id of its own; answered ones are remembered.
-const answered = new Set();
-async function newFrame(prefix, timeoutMs = 120000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const frame = page.frames().find((f) => {
-      const id = new URL(f.url(), "http://x").searchParams.get("view");
-      return id?.startsWith(prefix) && !answered.has(id);
-    });
-    if (frame) {
-      answered.add(new URL(frame.url()).searchParams.get("view"));
-      return frame;
-    }
-    if (Date.now() > deadline) throw new Error(`no new ${prefix} frame`);
-    await page.waitForTimeout(25);
-  }
-}
+const { newFrame, answerMessage } = dialogFrames(() => page);
 
 // The program folder's language is English: so are the dialog's close
 // button and the panel's texts.
 const closeLabel = /^Close$/;
-
-async function answerMessage() {
-  // A render under the sanitizers on a busy machine can take minutes.
-  const frame = await newFrame("message", 300000);
-  await frame.waitForSelector("body[data-state=ready]");
-  const text = await frame.textContent("#dialog-text");
-  await frame.click("button:text-is('OK')");
-  return text;
-}
 
 async function exportAs(formatLabel, file, { normalise = true } = {}) {
   await writeFile(choiceFile, file);

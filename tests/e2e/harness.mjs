@@ -108,6 +108,38 @@ export async function waitForViewFrame(page, prefix, timeoutMs = 10000) {
   }
 }
 
+// Dialog frames as they open: every dialog gets a view id of its own, and a
+// frame once taken is not taken again. `pageOf` gives the program's page
+// (it may be opened after this is made). A watch that is stopped gives up
+// without taking a frame.
+export function dialogFrames(pageOf) {
+  const taken = new Set();
+  const idOf = (frame) => new URL(frame.url(), "http://x").searchParams.get("view");
+  const newFrame = async (prefix, timeoutMs = 120000, watch = { stopped: false }) => {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      if (watch.stopped) return null;
+      const frame = pageOf().frames().find((f) => idOf(f)?.startsWith(prefix) && !taken.has(idOf(f)));
+      if (frame) {
+        taken.add(idOf(frame));
+        return frame;
+      }
+      if (Date.now() > deadline) throw new Error(`no new ${prefix} frame`);
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  };
+  // Answers the next message with OK; its text. A render under the
+  // sanitizers on a busy machine can take minutes before it.
+  const answerMessage = async () => {
+    const frame = await newFrame("message", 300000);
+    await frame.waitForSelector("body[data-state=ready]");
+    const text = await frame.textContent("#dialog-text");
+    await frame.click("button:text-is('OK')");
+    return text;
+  };
+  return { newFrame, answerMessage };
+}
+
 // Reads a child's standard output line by line: nextLine(prefix) waits for
 // the first line that starts with prefix (lines no one waited for are kept).
 function lineReader(stream) {

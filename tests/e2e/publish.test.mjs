@@ -14,6 +14,7 @@ import { after, before, test } from "node:test";
 
 import {
   buildDir,
+  dialogFrames,
   launchBrowser,
   makeProgramFolder,
   startControlHost,
@@ -73,33 +74,7 @@ after(async () => {
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 
-// Every dialog gets a view id of its own; answered ones are remembered. A
-// watch that is stopped gives up without taking a frame.
-const answered = new Set();
-async function newFrame(prefix, timeoutMs = 120000, watch = { stopped: false }) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    if (watch.stopped) return null;
-    const frame = shell.frames().find((f) => {
-      const id = new URL(f.url(), "http://x").searchParams.get("view");
-      return id?.startsWith(prefix) && !answered.has(id);
-    });
-    if (frame) {
-      answered.add(new URL(frame.url()).searchParams.get("view"));
-      return frame;
-    }
-    if (Date.now() > deadline) throw new Error(`no new ${prefix} frame`);
-    await shell.waitForTimeout(25);
-  }
-}
-
-async function answerMessage() {
-  const frame = await newFrame("message", 300000);
-  await frame.waitForSelector("body[data-state=ready]");
-  const text = await frame.textContent("#dialog-text");
-  await frame.click("button:text-is('OK')");
-  return text;
-}
+const { newFrame, answerMessage } = dialogFrames(() => shell);
 
 async function gateway(fields, file) {
   const form = new FormData();
