@@ -165,7 +165,7 @@ describe("working on the song", () => {
     await page.keyboard.press("Enter");
     await main.waitForSelector("[role=dialog]");
     await page.keyboard.press("Escape");
-    assert.equal(await main.locator("[role=dialog]").count(), 0);
+    await main.locator("[role=dialog]").waitFor({ state: "detached", timeout: 2000 });
     assert.deepEqual(await axeFindings(), []);
   });
 });

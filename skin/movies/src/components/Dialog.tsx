@@ -1,13 +1,15 @@
 // A dialog inside a movie: a labelled modal panel that takes the focus when
 // it opens, closes on Escape and gives the focus back when it closes.
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 
 import { texts } from "../i18n/texts";
 
 export function Dialog(props: { label: string; onClose: () => void; children: ComponentChildren; wide?: boolean }) {
   const panel = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // Layout effect: the focus is inside before the next key press is handled,
+  // so an Escape typed right after opening closes this dialog.
+  useLayoutEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     panel.current?.querySelector<HTMLElement>("button, [tabindex='0'], input")?.focus();
     return () => before?.focus?.();

@@ -1,7 +1,7 @@
 // The options screen: language, default folder, preview volume, effect snap,
 // recording offset, tips and the keyboard shortcuts. Every change goes to the
 // program at once; the values shown are the program's.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { Language, language } from "../../i18n/language";
 import { mixerTexts as t } from "../../i18n/mixerTexts";
@@ -45,7 +45,7 @@ export function OptionsPanel() {
     if (shortcuts.value.length === 0)
       void mixer.shortcutList().then((text) => (shortcuts.value = parseShortcuts(text)));
   };
-  useEffect(() => {
+  useLayoutEffect(() => {
     refresh();
     panel.current?.querySelector<HTMLElement>("select, input, button")?.focus();
   }, []);

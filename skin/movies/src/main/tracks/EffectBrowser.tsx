@@ -1,6 +1,6 @@
 // The effect sounds: groups, kinds, then sounds with a play button and a
 // button that places the sound on the effect track at the playhead.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { Dialog } from "../../components/Dialog";
 import { trackTexts as t } from "../../i18n/trackTexts";
@@ -14,7 +14,7 @@ export function EffectBrowser(props: { track: number }) {
   const [rows, setRows] = useState<EffectEntry[] | undefined>(undefined);
   const list = useRef<HTMLUListElement>(null);
   // The list replaces the button that was pressed: the focus moves to its first entry.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (rows) list.current?.querySelector<HTMLElement>("button")?.focus();
   }, [rows]);
   const category = path.length ? path[path.length - 1]!.id : "";

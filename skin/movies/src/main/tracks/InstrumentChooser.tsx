@@ -1,6 +1,6 @@
 // Adding a track: the kinds of track first, then the instruments of a kind,
 // each with a play button; recommended ones first and marked so in text.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { Dialog } from "../../components/Dialog";
 import { trackTexts as t } from "../../i18n/trackTexts";
@@ -38,7 +38,7 @@ export function InstrumentChooser() {
   const [rows, setRows] = useState<Instrument[] | undefined>(undefined);
   const list = useRef<HTMLUListElement>(null);
   // The list replaces the button that was pressed: the focus moves to its first entry.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (rows) list.current?.querySelector<HTMLElement>("button")?.focus();
   }, [rows]);
   useEffect(() => {
