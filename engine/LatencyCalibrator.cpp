@@ -78,6 +78,10 @@ void LatencyCalibrator::Finish() {
   std::optional<DelayEstimate> estimate;
   if (system != nullptr) {
     (void)system->recordStop();
+    // What the device's stamps already explain (the input starting a varying
+    // time after the pattern) is no part of the delay the offset undoes.
+    double leadMs = 0;
+    if (system->getRecordLead(&leadMs) != sound::Result::Ok) leadMs = 0;
     unsigned frames = 0;
     void* data = nullptr;
     void* unused = nullptr;
@@ -87,6 +91,7 @@ void LatencyCalibrator::Finish() {
         buffer_->lock(0, frames * 2, &data, &unused, &bytes, &unusedBytes) == sound::Result::Ok) {
       estimate = FindPatternDelay(CalibrationPattern(), static_cast<const std::int16_t*>(data), bytes / 2, 1,
                                   kMaxDelayFrames);
+      if (estimate) estimate->delayMs -= leadMs;
       (void)buffer_->unlock(data, unused, bytes, unusedBytes);
     }
   }

@@ -1,11 +1,13 @@
 // "Measure the delay": plays the click pattern through the main output while
 // recording from the record input, finds the pattern in the recording and
-// offers the recording offset that lines takes up with what the singer
+// offers the recording offset that lines up takes with what the singer
 // heard. The user keeps or discards it.
 //
-// Pushes Flash_SetRecordLatency(found, offset ms, round trip ms): found 1
-// with the measured values, 0 (and zeros) when the input heard no clicks or
-// the measurement could not run.
+// Pushes Flash_SetRecordLatency(found, offset ms, delay ms): found 1 with the
+// measured values, 0 (and zeros) when the input heard no clicks or the
+// measurement could not run. On a device the delay is the part of the round
+// trip its time stamps do not account for (they place each recording against
+// the mix, however late its input stream starts).
 //
 // UI thread only. The measurement takes about 2.5 s; the UI thread is not
 // held meanwhile (a timer of its own finishes it).

@@ -64,7 +64,12 @@ void PlaybackScheduler::Start() {
     StopSync();
     return;
   }
+  const int position = sync_.SongPosition();
   sync_.SetClockRunning(true);
+  // After the clock runs: what the hook starts (a recording opening its
+  // input takes tens of ms) must not hold back the clock while the
+  // positioned blocks already sound.
+  if (positioned_) positioned_(position);
   lastTickTime_ = std::chrono::steady_clock::now();
   timerRunning_.store(true);
   // The timer only posts; the tick runs on the sync thread.
@@ -189,7 +194,6 @@ void PlaybackScheduler::Tick(TickMode mode) {
       lateness_.push_back(std::max(0, position - start));
   }
   scheduledTo_ = std::max(scheduledTo_, upTo);
-  if (mode == TickMode::Positioning && positioned_) positioned_(position);
   lastTickPosition_.store(position);
 }
 

@@ -70,8 +70,9 @@ class PlaybackScheduler {
   void SetFadeLevel(int level) { fadeLevel_.store(level); }
   int FadeLevel() const { return fadeLevel_.load(); }
 
-  // Called in a positioning tick under the lock (a recording armed to start
-  // with playback, Part of the recorder).
+  // Called when playback starts, once the positioned blocks are unpaused and
+  // the clock runs (sync thread, without the lock): a recording armed to
+  // start with playback starts there.
   void SetPositionedHook(std::function<void(int positionMs)> hook) { positioned_ = std::move(hook); }
 
   // One tick (sync thread; tests and benchmarks call it directly).

@@ -250,8 +250,14 @@ void SongRecorder::StopRecording() {
   if (system != nullptr) (void)system->recordStop();
   const int track = FindRecordTrack();
   unsigned frames = 0;
-  if (started_ && system != nullptr) (void)system->getRecordPosition(&frames);
-  const double start = recordStart_.load();
+  double leadMs = 0;
+  if (started_ && system != nullptr) {
+    (void)system->getRecordPosition(&frames);
+    // A device input starts a varying time after it is asked to: its stamps
+    // say where the recording's first frame lies against the song.
+    if (system->getRecordLead(&leadMs) != sound::Result::Ok) leadMs = 0;
+  }
+  const double start = recordStart_.load() - leadMs / 1000;
   lock.unlock();
 
   if (track >= 0 && buffer_ != nullptr && frames > 0) {

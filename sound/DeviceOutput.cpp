@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "sound/Mixer.h"
 #include "sound/RealTimeSection.h"
@@ -193,7 +194,7 @@ void DeviceOutput::Stop() {
 }
 
 int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames,
-                                 const PaStreamCallbackTimeInfo*, unsigned long flags,
+                                 const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags,
                                  void* user) {
   auto* self = static_cast<DeviceOutput*>(user);
   if ((flags & paOutputUnderflow) != 0) self->underruns_.fetch_add(1, std::memory_order_relaxed);
@@ -204,7 +205,19 @@ int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames
     std::memset(out, 0, sizeof(float) * 2 * frames);
     return paContinue;
   }
+  const std::uint64_t block = self->mixer_->BlocksMixed();
   self->mixer_->RunBlockRealTime(out);
+  // The block a recording starts with keeps its own stamp: the server
+  // changes a new stream's latency in its first seconds, so no later
+  // block's stamp tells when this one sounded.
+  if (timeInfo != nullptr && timeInfo->outputBufferDacTime > 0 && self->mixer_->MarkedBlock() == block) {
+    const std::uint32_t sequence = self->dacSequence_.load(std::memory_order_relaxed);
+    self->dacSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    self->dacBlock_.store(block, std::memory_order_relaxed);
+    self->dacTime_.store(timeInfo->outputBufferDacTime, std::memory_order_relaxed);
+    self->dacSequence_.store(sequence + 2, std::memory_order_release);
+  }
   return paContinue;
 }
 
@@ -218,6 +231,7 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
   inputChannels_ = channels;
   inputLoop_ = loop;
   inputPosition_.store(0);
+  inputStartCount_.store(0);
   PaStreamParameters parameters{};
   parameters.device = device;
   parameters.channelCount = channels;
@@ -256,13 +270,19 @@ void DeviceOutput::StopInput() {
 }
 
 int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
-                                 const PaStreamCallbackTimeInfo*, unsigned long flags,
+                                 const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags,
                                 void* user) {
   RealTimeSection section;
   auto* self = static_cast<DeviceOutput*>(user);
   if ((flags & paInputOverflow) != 0) self->inputOverruns_.fetch_add(1, std::memory_order_relaxed);
   const auto* in = static_cast<const std::int16_t*>(input);
   unsigned position = self->inputPosition_.load(std::memory_order_relaxed);
+  const unsigned stamps = self->inputStartCount_.load(std::memory_order_relaxed);
+  if (timeInfo != nullptr && timeInfo->inputBufferAdcTime > 0 && stamps < kInputStamps) {
+    // Where frame 0 was taken, as this callback's stamp tells it.
+    self->inputStarts_[stamps] = timeInfo->inputBufferAdcTime - static_cast<double>(position) / kSampleRate;
+    self->inputStartCount_.store(stamps + 1, std::memory_order_release);
+  }
   unsigned long left = frames;
   while (left > 0) {
     if (position >= self->inputFrames_) {
@@ -288,6 +308,30 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
   }
   self->inputPosition_.store(position, std::memory_order_release);
   return paContinue;
+}
+
+bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
+  const unsigned count = inputStartCount_.load(std::memory_order_acquire);
+  if (seconds == nullptr || count == 0) return false;
+  std::uint64_t known = 0;
+  double knownTime = 0;
+  for (int attempt = 0;; ++attempt) {
+    const std::uint32_t before = dacSequence_.load(std::memory_order_acquire);
+    known = dacBlock_.load(std::memory_order_relaxed);
+    knownTime = dacTime_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before != 0 && before % 2 == 0 && dacSequence_.load(std::memory_order_relaxed) == before) break;
+    if (before == 0 || attempt > 1000) return false;
+  }
+  if (known != block) return false;  // not stamped (yet)
+  const double blockTime = knownTime;
+  // The server's first fragments of a new input are the least steady.
+  const unsigned first = std::min(count / 4, 100u);
+  std::vector<double> starts(inputStarts_ + first, inputStarts_ + count);
+  const std::size_t middle = starts.size() / 2;
+  std::nth_element(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(middle), starts.end());
+  *seconds = blockTime - starts[middle];
+  return true;
 }
 
 }  // namespace sound

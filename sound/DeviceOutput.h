@@ -43,6 +43,7 @@ class DeviceOutput final : public Output {
   std::uint64_t DeviceUnderruns() const override { return underruns_.load(std::memory_order_relaxed); }
   std::uint64_t InputOverruns() const override { return inputOverruns_.load(std::memory_order_relaxed); }
   double OutputLatency() const override { return outputLatency_; }
+  bool InputLeadOver(std::uint64_t block, double* seconds) const override;
 
  private:
   DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCount);
@@ -69,6 +70,21 @@ class DeviceOutput final : public Output {
   std::atomic<bool> lost_{false};
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> inputOverruns_{0};
+
+  // When the marked mix block sounds at the device, by the stream's clock
+  // (a sequence lock: the output callback writes, the control side reads),
+  // and when the input took its first frame, by the same clock: the input
+  // stream starts a varying time after it is asked to, and only these
+  // stamps tie a recording's frames to the mix. The output's stamps are
+  // exact; each input callback's is off by up to a fragment of the sound
+  // server, so the input's start is the median over its callbacks' stamps
+  // (written once each by the input callback, then published by the count).
+  static constexpr unsigned kInputStamps = 512;
+  std::atomic<std::uint32_t> dacSequence_{0};
+  std::atomic<std::uint64_t> dacBlock_{0};
+  std::atomic<double> dacTime_{0};
+  double inputStarts_[kInputStamps] = {};
+  std::atomic<unsigned> inputStartCount_{0};
 
   std::int16_t* inputSamples_ = nullptr;
   unsigned inputFrames_ = 0;

@@ -23,6 +23,7 @@ struct MixCommand {
     RemoveDsp,     // slot (-1 master), dsp
     RecordStart,   // samples, frames, channels, flag = loop, input (null = silence)
     RecordStop,
+    MarkBlock,     // the mixer notes the block it applies this in (MarkedBlock)
   };
   Kind kind;
   bool flag = false;

@@ -93,6 +93,9 @@ void Mixer::ApplyRealTime(const MixCommand& command) noexcept {
       recordInput_ = nullptr;
       recording_.store(false, std::memory_order_release);
       break;
+    case MixCommand::Kind::MarkBlock:
+      markedBlock_.store(t_currentBlock, std::memory_order_release);
+      break;
   }
 }
 

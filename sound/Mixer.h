@@ -61,6 +61,9 @@ class Mixer {
   std::uint64_t BlocksMixed() const { return blocks_.load(std::memory_order_relaxed); }
   unsigned RecordPosition() const { return recordPosition_.load(std::memory_order_acquire); }
   bool Recording() const { return recording_.load(std::memory_order_acquire); }
+  // The block in which the last MarkBlock command was applied: the changes
+  // pushed just before it are heard from that block's first sample.
+  std::uint64_t MarkedBlock() const { return markedBlock_.load(std::memory_order_acquire); }
   const Spectrum& GetSpectrum() const { return spectrum_; }
 
  private:
@@ -110,6 +113,7 @@ class Mixer {
   std::atomic<float> cpuPercent_{0};
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> blocks_{0};
+  std::atomic<std::uint64_t> markedBlock_{0};
 };
 
 }  // namespace sound

@@ -44,6 +44,11 @@ class Output {
   // Seconds from a block leaving the mixer to its sound at the device, as
   // the device reports it (0 when unknown).
   virtual double OutputLatency() const { return 0; }
+  // For a recording from the input: seconds from the moment its first frame
+  // was taken at the input to the moment mix block `block` sounds at the
+  // output, by the device's own time stamps. False when the device cannot
+  // tell (then the recording is taken to begin with the block).
+  virtual bool InputLeadOver(std::uint64_t /*block*/, double* /*seconds*/) const { return false; }
 };
 
 }  // namespace sound

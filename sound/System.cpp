@@ -613,9 +613,16 @@ Result System::recordStart(Sound* sound, bool loop) {
   std::vector<std::int16_t>& samples = *sound->user_;
   const unsigned frames = static_cast<unsigned>(samples.size() / static_cast<unsigned>(sound->channels_));
   if (output_->HasInput() && recordInput_ == nullptr) {
+    // The block the recording starts with, marked before the input stream
+    // (which takes a while to open) so that it is the block of the changes
+    // made just before this call.
+    const Result marked = Push(MixCommand{MixCommand::Kind::MarkBlock});
+    if (marked != Result::Ok) return marked;
+    recordMarkSerial_ = mixer_->Pushed();
     const Result started = output_->StartInput(samples.data(), frames, sound->channels_, loop);
     if (started != Result::Ok) return started;
     recordOnDevice_ = true;
+    leadFromDevice_ = true;
   } else {
     MixCommand command{MixCommand::Kind::RecordStart};
     command.samples = samples.data();
@@ -627,6 +634,7 @@ Result System::recordStart(Sound* sound, bool loop) {
     if (pushed != Result::Ok) return pushed;
     recordStartSerial_ = mixer_->Pushed();
     recordOnDevice_ = false;
+    leadFromDevice_ = false;
   }
   recordSound_ = sound;
   recordBuffer_ = sound->user_;
@@ -662,6 +670,19 @@ Result System::getRecordPosition(unsigned* position) const {
   if (!Initialized()) return Result::NotInitialized;
   if (recordHeld_) *position = heldRecordPosition_;
   else *position = recordOnDevice_ ? output_->InputPosition() : mixer_->RecordPosition();
+  return Result::Ok;
+}
+
+Result System::getRecordLead(double* ms) const {
+  if (ms == nullptr) return Result::InvalidParam;
+  std::lock_guard lock(mutex_);
+  if (!Initialized()) return Result::NotInitialized;
+  *ms = 0;
+  if (!leadFromDevice_) return Result::Ok;
+  double seconds = 0;
+  if (mixer_->Applied() < recordMarkSerial_ || !output_->InputLeadOver(mixer_->MarkedBlock(), &seconds))
+    return Result::Recording;
+  *ms = seconds * 1000;
   return Result::Ok;
 }
 

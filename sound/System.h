@@ -104,6 +104,11 @@ class System {
   Result recordStart(Sound* sound, bool loop);
   Result recordStop();
   Result getRecordPosition(unsigned* position) const;  // in samples (frames)
+  // For the recording started last (also after its stop): how many ms after
+  // its first frame the mix block it started with is heard at the input, by
+  // the device's time stamps (0 where the mixer records: that recording
+  // begins with the block). Recording until the device has stamped both.
+  Result getRecordLead(double* ms) const;
   Result isRecording(bool* recording) const;
   // Records from `input` (not owned; it must outlive the recording) instead
   // of the device; null goes back to the device (silence without one).
@@ -212,6 +217,9 @@ class System {
   std::shared_ptr<std::vector<std::int16_t>> recordBuffer_;
   bool recordOnDevice_ = false;
   std::uint64_t recordStartSerial_ = 0;
+  // The device recording's start, marked in the mix (MarkBlock's serial).
+  bool leadFromDevice_ = false;
+  std::uint64_t recordMarkSerial_ = 0;
   RecordInput* recordInput_ = nullptr;
   // A device recording cut short by a lost device: its last position.
   bool recordHeld_ = false;
