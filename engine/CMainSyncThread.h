@@ -74,7 +74,18 @@ class CMainSyncThread {
   void AdvanceClockRealTime(std::uint64_t mixBlock) noexcept {
     if (!clockRunning_.load(std::memory_order_acquire)) return;
     const int position = songPosition_.fetch_add(10, std::memory_order_acq_rel) + 10;
+    if (mark_.load(std::memory_order_relaxed) == 0)
+      start_.store((mixBlock << 32) | static_cast<std::uint32_t>(position - 10), std::memory_order_release);
     mark_.store(((mixBlock + 1) << 32) | static_cast<std::uint32_t>(position), std::memory_order_release);
+  }
+  // Which mix block the clock began its last run with, at which position;
+  // kept after a stop. False before the first run.
+  bool ClockStart(int* position, std::uint64_t* mixBlock) const {
+    const std::uint64_t start = start_.load(std::memory_order_acquire);
+    if (start == 0) return false;
+    *position = static_cast<int>(static_cast<std::uint32_t>(start & 0xffffffffu));
+    *mixBlock = start >> 32;
+    return true;
   }
   // Which mix block begins at which song position, from the last block the
   // running clock advanced; false before the first (or after a stop).
@@ -110,6 +121,7 @@ class CMainSyncThread {
   // (mix block << 32) | position; 0 = none. Block indexes wrap after 2^32
   // blocks (16 months of mixing); only differences of a few blocks are used.
   std::atomic<std::uint64_t> mark_{0};
+  std::atomic<std::uint64_t> start_{0};  // same form, the first block of a run
   std::atomic<bool> running_{false};
   SyncTimeline timeline_;
 };

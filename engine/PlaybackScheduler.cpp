@@ -16,6 +16,9 @@ namespace engine {
 namespace {
 constexpr int kInstrumentSpanMs = 26000;
 constexpr int kLastSecondMs = 1000;
+// How long (in 1 ms steps) playback start waits for the decoder to reach
+// the positioned blocks' offsets: past it they start anyway, cut short.
+constexpr int kDecodeWaitAttempts = 500;
 // How far ahead a normal tick hands blocks to the mixer: more than a device
 // mixes at once (three to five blocks on common ones) plus a late tick.
 constexpr int kLookAheadMs = 100;
@@ -145,6 +148,27 @@ bool PlaybackScheduler::PrepareAtPosition(BlockPlayback& block, int position) {
   }
 }
 
+void PlaybackScheduler::WaitUntilDecoded(const std::vector<BlockPlayback*>& blocks) {
+  for (int attempt = 0; attempt < kDecodeWaitAttempts; ++attempt) {
+    bool decoded = true;
+    {
+      std::lock_guard guard(sync_.Lock());
+      ListPresentLocked();
+      for (BlockPlayback* block : blocks) {
+        if (!StillPresentLocked(block)) continue;
+        std::lock_guard itemGuard(block->Item().lock);
+        bool ready = true;
+        if (block->channel != nullptr && block->channel->isReady(&ready) == sound::Result::Ok && !ready) {
+          decoded = false;
+          break;
+        }
+      }
+    }
+    if (decoded || !sync_.Running()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void PlaybackScheduler::Tick(TickMode mode) {
   if (!sync_.Running()) return;
   const int position = sync_.SongPosition();
@@ -168,6 +192,7 @@ void PlaybackScheduler::Tick(TickMode mode) {
       if (!sync_.Running()) return;  // the whole tick is given up
       if (PrepareAtPosition(*block, position)) positioned.push_back(block);
     }
+    WaitUntilDecoded(positioned);
     guard.lock();
     // A pause or stop during the waits paused every channel; starting the
     // positioned blocks now would leave them sounding without a clock.

@@ -99,6 +99,10 @@ class PlaybackScheduler {
   void StopTimer();
   void HaltSync(bool ended);
   void CollectLocked(TickMode mode, int position, int upTo);
+  // Positioning: a block moved to its offset starts only once the decoder
+  // has data from there, or the mixer skips what it missed (the song's first
+  // notes would start cut short on a busy machine).
+  void WaitUntilDecoded(const std::vector<BlockPlayback*>& blocks);
   void ListPresentLocked();
   bool StillPresentLocked(const BlockPlayback* block) const;
   bool PrepareAtPosition(BlockPlayback& block, int position);

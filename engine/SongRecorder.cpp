@@ -38,6 +38,13 @@ std::string NewTakeName() {
 
 }  // namespace
 
+namespace {
+constexpr int kMixBlockMs = 10;
+// A recording starts within this many blocks of the clock, or the clock's
+// start is not this playback's.
+constexpr std::uint64_t kMaxStartBlocks = 100;
+}  // namespace
+
 TakePlacement PlaceTake(double recordStartSeconds, double lengthMs) {
   const double startMs = recordStartSeconds * 1000;
   if (startMs < -10000) return {0, lengthMs - 10000};
@@ -250,14 +257,25 @@ void SongRecorder::StopRecording() {
   if (system != nullptr) (void)system->recordStop();
   const int track = FindRecordTrack();
   unsigned frames = 0;
-  double leadMs = 0;
+  double start = recordStart_.load();
   if (started_ && system != nullptr) {
     (void)system->getRecordPosition(&frames);
-    // A device input starts a varying time after it is asked to: its stamps
-    // say where the recording's first frame lies against the song.
-    if (system->getRecordLead(&leadMs) != sound::Result::Ok) leadMs = 0;
+    double leadMs = 0;
+    std::uint64_t block = 0;
+    if (system->getRecordLead(&leadMs, &block) == sound::Result::Ok) {
+      // The song's grid is the clock's: the block the recording began with
+      // lies where the clock put it, however long after the clock started
+      // the recording got going.
+      int clockPosition = 0;
+      std::uint64_t clockBlock = 0;
+      if (engine_.Sync().ClockStart(&clockPosition, &clockBlock) && block >= clockBlock &&
+          block - clockBlock < kMaxStartBlocks)
+        start = (recordOffset_.load() + clockPosition + static_cast<int>(block - clockBlock) * kMixBlockMs) / 1000.0;
+      // A device input starts a varying time after it is asked to: its
+      // stamps say where the recording's first frame lies against the mix.
+      start -= leadMs / 1000;
+    }
   }
-  const double start = recordStart_.load() - leadMs / 1000;
   lock.unlock();
 
   if (track >= 0 && buffer_ != nullptr && frames > 0) {

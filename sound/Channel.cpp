@@ -130,6 +130,13 @@ Result Channel::isPlaying(bool* playing) const {
   return Result::Ok;
 }
 
+Result Channel::isReady(bool* ready) const {
+  if (ready == nullptr) return Result::InvalidParam;
+  RIFFBOX_CHANNEL_SLOT();
+  *ready = slot->voice == nullptr || slot->voice->Ended() || slot->voice->SeekDecoded();
+  return Result::Ok;
+}
+
 Result Channel::stop() {
   RIFFBOX_CHANNEL_SLOT();
   return system_->StopSlot(slot_);

@@ -39,6 +39,9 @@ class Channel {
   Result getPosition(unsigned* position, TimeUnit unit) const;
   // True while the sound has not ended or been stopped (also when paused).
   Result isPlaying(bool* playing) const;
+  // True once the sound is decoded from the position last set (or it
+  // ended): unpaused now, it starts whole.
+  Result isReady(bool* ready) const;
   Result stop();
   // Appends the unit to the end of this channel's chain.
   Result addDSP(Dsp* dsp);

@@ -310,6 +310,10 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
   return paContinue;
 }
 
+namespace {
+constexpr double kStampWindowSeconds = 0.002;
+}  // namespace
+
 bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
   const unsigned count = inputStartCount_.load(std::memory_order_acquire);
   if (seconds == nullptr || count == 0) return false;
@@ -328,9 +332,18 @@ bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
   // The server's first fragments of a new input are the least steady.
   const unsigned first = std::min(count / 4, 100u);
   std::vector<double> starts(inputStarts_ + first, inputStarts_ + count);
-  const std::size_t middle = starts.size() / 2;
-  std::nth_element(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(middle), starts.end());
-  *seconds = blockTime - starts[middle];
+  // The densest 2 ms of the stamps: a stamp is right when the server's
+  // report is fresh and off by a varying amount when it is not.
+  std::sort(starts.begin(), starts.end());
+  std::size_t best = 0, bestCount = 0;
+  for (std::size_t low = 0, high = 0; low < starts.size(); ++low) {
+    while (high < starts.size() && starts[high] - starts[low] <= kStampWindowSeconds) ++high;
+    if (high - low > bestCount) {
+      bestCount = high - low;
+      best = low;
+    }
+  }
+  *seconds = blockTime - starts[best + bestCount / 2];
   return true;
 }
 

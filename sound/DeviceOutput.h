@@ -77,7 +77,7 @@ class DeviceOutput final : public Output {
   // stream starts a varying time after it is asked to, and only these
   // stamps tie a recording's frames to the mix. The output's stamps are
   // exact; each input callback's is off by up to a fragment of the sound
-  // server, so the input's start is the median over its callbacks' stamps
+  // server, so the input's start is the densest cluster of its callbacks' stamps
   // (written once each by the input callback, then published by the count).
   static constexpr unsigned kInputStamps = 512;
   std::atomic<std::uint32_t> dacSequence_{0};

@@ -87,6 +87,7 @@ void Mixer::ApplyRealTime(const MixCommand& command) noexcept {
       if (recordInput_ != nullptr) recordInput_->BeginRealTime();
       recordPosition_.store(0, std::memory_order_release);
       recording_.store(true, std::memory_order_release);
+      markedBlock_.store(t_currentBlock, std::memory_order_release);
       break;
     case MixCommand::Kind::RecordStop:
       recordSamples_ = nullptr;

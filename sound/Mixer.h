@@ -61,8 +61,9 @@ class Mixer {
   std::uint64_t BlocksMixed() const { return blocks_.load(std::memory_order_relaxed); }
   unsigned RecordPosition() const { return recordPosition_.load(std::memory_order_acquire); }
   bool Recording() const { return recording_.load(std::memory_order_acquire); }
-  // The block in which the last MarkBlock command was applied: the changes
-  // pushed just before it are heard from that block's first sample.
+  // The block in which the last MarkBlock or RecordStart command was
+  // applied: changes pushed just before it are heard from that block's
+  // first sample, a recording of the mix begins with it.
   std::uint64_t MarkedBlock() const { return markedBlock_.load(std::memory_order_acquire); }
   const Spectrum& GetSpectrum() const { return spectrum_; }
 

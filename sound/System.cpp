@@ -673,15 +673,16 @@ Result System::getRecordPosition(unsigned* position) const {
   return Result::Ok;
 }
 
-Result System::getRecordLead(double* ms) const {
+Result System::getRecordLead(double* ms, std::uint64_t* block) const {
   if (ms == nullptr) return Result::InvalidParam;
   std::lock_guard lock(mutex_);
   if (!Initialized()) return Result::NotInitialized;
   *ms = 0;
+  if (mixer_->Applied() < (leadFromDevice_ ? recordMarkSerial_ : recordStartSerial_)) return Result::Recording;
+  if (block != nullptr) *block = mixer_->MarkedBlock();
   if (!leadFromDevice_) return Result::Ok;
   double seconds = 0;
-  if (mixer_->Applied() < recordMarkSerial_ || !output_->InputLeadOver(mixer_->MarkedBlock(), &seconds))
-    return Result::Recording;
+  if (!output_->InputLeadOver(mixer_->MarkedBlock(), &seconds)) return Result::Recording;
   *ms = seconds * 1000;
   return Result::Ok;
 }

@@ -104,11 +104,12 @@ class System {
   Result recordStart(Sound* sound, bool loop);
   Result recordStop();
   Result getRecordPosition(unsigned* position) const;  // in samples (frames)
-  // For the recording started last (also after its stop): how many ms after
-  // its first frame the mix block it started with is heard at the input, by
-  // the device's time stamps (0 where the mixer records: that recording
-  // begins with the block). Recording until the device has stamped both.
-  Result getRecordLead(double* ms) const;
+  // For the recording started last (also after its stop): the mix block it
+  // started with, and how many ms after its first frame that block is heard
+  // at the input, by the device's time stamps (0 where the mixer records:
+  // that recording begins with the block). Recording until the mixer has
+  // taken the start and the device has stamped both.
+  Result getRecordLead(double* ms, std::uint64_t* block = nullptr) const;
   Result isRecording(bool* recording) const;
   // Records from `input` (not owned; it must outlive the recording) instead
   // of the device; null goes back to the device (silence without one).

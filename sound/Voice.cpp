@@ -85,6 +85,7 @@ bool Voice::FillOne() {
   chunk->frames = got;
   chunk->endOfStream = producerAtEnd_;
   filled_.Push(chunk);  // cannot fail: the pool and the queue have the same size
+  decodedEpoch_.store(epoch, std::memory_order_release);
   // Primed and waiting to start, or at its end: the decoder's state goes
   // until the voice reads again (a voice for every block of a song would
   // hold it all).

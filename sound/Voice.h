@@ -52,6 +52,11 @@ class Voice {
     if (!started_.load(std::memory_order_relaxed)) started_.store(true, std::memory_order_release);
   }
   bool Ended() const { return ended_.load(std::memory_order_acquire); }
+  // Any thread: the decoder has data from the latest seek's position on
+  // (or the voice never moved), so a start now is not cut short.
+  bool SeekDecoded() const {
+    return decodedEpoch_.load(std::memory_order_acquire) == seekEpoch_.load(std::memory_order_acquire);
+  }
   std::int64_t PositionFrames() const { return position_.load(std::memory_order_relaxed); }
 
   // Decoder side: decodes one chunk when there is room or a seek is pending.
@@ -104,6 +109,7 @@ class Voice {
   std::atomic<std::int64_t> position_{0};
   std::atomic<bool> started_{false};  // the mixer has asked for frames
   std::atomic<unsigned> chunksMade_{0};
+  std::atomic<std::uint32_t> decodedEpoch_{UINT32_MAX};  // the epoch of the latest chunk made
 
   // Decoder-only state.
   std::uint32_t producedEpoch_ = UINT32_MAX;

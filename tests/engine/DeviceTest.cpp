@@ -287,12 +287,11 @@ TEST_F(DeviceTest, ATakeRecordedFromTheMonitorAfterTheCalibrationLandsOnTheGrid)
   const soundtest::Heard heard = soundtest::ReadWav(song.Engine().Settings().RecordFolder() + "/" + take->soundPath);
   const std::vector<long> onsets = Onsets(heard, 0.1f, 300);
   ASSERT_EQ(onsets.size(), 3u) << "delay " << delayMs << " ms";
-  // The input's stamps through the server's plugin scatter by a few ms from
-  // one input stream to the next, and takes land about 5 ms late of what the
-  // calibration predicts (without the stamps a take landed up to a tenth of
-  // a second off, and the first block led the others by the input's opening).
+  // Within one mix block: the input's stamps through the server's plugin
+  // leave a few ms of scatter from one input stream to the next (without
+  // them a take landed up to a tenth of a second off).
   for (size_t i = 0; i < onsets.size(); ++i) {
-    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), 15.0)
+    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), 10.0)
         << "burst " << i << ", delay " << delayMs << " ms";
   }
 }

@@ -1,5 +1,7 @@
 // A voice whose decoder falls behind plays silence and then skips what the
-// mix went past, so it stays in time with the rest of the song.
+// mix went past, so it stays in time with the rest of the song; it tells
+// when the data from its latest seek on is decoded (playback start waits
+// for that, so a start is not cut short).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,18 +26,22 @@ TEST(Voice, LateDecodingSkipsTheMissedFramesAndASeekForgetsThem) {
   sound::Voice voice(std::move(reader), nullptr, false, 4);
   std::vector<float> block(2 * 441);
 
+  EXPECT_FALSE(voice.SeekDecoded()) << "nothing decoded yet";
   EXPECT_EQ(voice.ReadRealTime(block.data(), 441), 0u) << "nothing decoded yet";
   EXPECT_EQ(block[0], 0.0f);
   while (voice.FillOne()) {
   }
+  EXPECT_TRUE(voice.SeekDecoded());
   EXPECT_EQ(voice.ReadRealTime(block.data(), 441), 441u);
   EXPECT_NEAR(block[0], 441.0 / 44100, 1e-4) << "the first 441 frames were skipped";
   EXPECT_EQ(voice.PositionFrames(), 882);
 
   voice.RequestSeek(0);
+  EXPECT_FALSE(voice.SeekDecoded()) << "what is decoded lies before the seek";
   voice.DropStaleRealTime();  // as the mixer does each block: old chunks go back to the decoder
   while (voice.FillOne()) {
   }
+  EXPECT_TRUE(voice.SeekDecoded());
   EXPECT_EQ(voice.ReadRealTime(block.data(), 441), 441u);
   EXPECT_NEAR(block[0], 0.0, 1e-4) << "a seek starts where asked, with no debt";
   EXPECT_FALSE(voice.Ended());
