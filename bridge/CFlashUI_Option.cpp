@@ -77,6 +77,7 @@ CFlashUI_Option::CFlashUI_Option() {
   commands_.Add("App_SetMainDSP", this, &CFlashUI_Option::App_SetMainDSP);
   commands_.Add("App_GetRecordingOffset", this, &CFlashUI_Option::App_GetRecordingOffset);
   commands_.Add("App_SetRecordingOffset", this, &CFlashUI_Option::App_SetRecordingOffset);
+  commands_.Add("App_MeasureRecordingDelay", this, &CFlashUI_Option::App_MeasureRecordingDelay);
 }
 
 bool CFlashUI_Option::Dispatch(const CFlashRequest& request) {
@@ -275,4 +276,14 @@ void CFlashUI_Option::App_SetRecordingOffset(const CFlashRequest& request) {
   const int offset = request.Number(0);
   bridge::TraceArgument(1, "녹음오프셋", offset);
   if (core() != nullptr) core()->SetRecordingOffset(offset);
+}
+
+// Plays clicks while listening (about 2.5 s): 1 when the measurement started,
+// 0 while the song plays or records or without sound. Flash_SetRecordLatency
+// brings the result; the movie offers the offset, which App_SetRecordingOffset
+// keeps.
+void CFlashUI_Option::App_MeasureRecordingDelay(const CFlashRequest&) {
+  bridge::TraceHandlerName("CFlashUI_Option::App_MeasureRecordingDelay");
+  const bool started = core() != nullptr && core()->Calibrator().Start();
+  CFlashReply(view()).ReturnNumber(started ? 1 : 0, ReplyLogging::kLogged);
 }

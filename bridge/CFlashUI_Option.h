@@ -45,6 +45,7 @@ class CFlashUI_Option : public CFlashUI_Block {
   void App_SetMainDSP(const CFlashRequest& request);
   void App_GetRecordingOffset(const CFlashRequest& request);
   void App_SetRecordingOffset(const CFlashRequest& request);
+  void App_MeasureRecordingDelay(const CFlashRequest& request);
 
   // The short-cut list file as the movie gets it: UTF-16LE after its byte
   // order mark becomes UTF-8; UTF-8 (with or without its mark) stays as it

@@ -226,5 +226,17 @@ TEST_F(OptionCommandsTest, DefaultFolderChangeKeepsOnlyAFolderItCanWriteIn) {
   EXPECT_EQ(t_.Request("App_GetDefaultFolder"), "<string>" + chosen + "</string>");
 }
 
+// The delay measurement runs one at a time; on the no-sound output it hears
+// only silence and says so.
+TEST_F(OptionCommandsTest, TheDelayMeasurementReportsWhatItHeard) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(t_.Request("App_MeasureRecordingDelay"), "<number>1</number>");
+  EXPECT_EQ(t_.Request("App_MeasureRecordingDelay"), "<number>0</number>") << "one at a time";
+  ASSERT_TRUE(t_.rig.loop.RunUntil([&] { return !t_.Pushed("Flash_SetRecordLatency").empty(); }, 10s));
+  EXPECT_EQ(t_.Pushed("Flash_SetRecordLatency").front(), (std::vector<std::string>{"0", "0", "0"}))
+      << "silence: no offset is offered";
+  EXPECT_EQ(t_.Request("App_GetRecordingOffset"), "<number>0</number>") << "nothing is kept by itself";
+}
+
 }  // namespace
 }  // namespace bridge_test

@@ -177,6 +177,21 @@ describe("the options screen", () => {
     await closeOptions();
   });
 
+  test("the delay measurement listens and says when it heard no clicks", async () => {
+    await openOptions("Options");
+    const measure = main.getByRole("button", { name: "Measure the delay" });
+    await measure.click();
+    // The program plays clicks for a few seconds; this machine has no microphone.
+    await main.getByRole("status").filter({ hasText: "Listening for the clicks" }).waitFor();
+    assert.equal(await measure.isDisabled(), true, "one measurement at a time");
+    await main.getByRole("status").filter({ hasText: "No clicks were heard" }).waitFor({ timeout: 15000 });
+    assert.equal(await measure.isDisabled(), false);
+    assert.equal(await main.getByRole("button", { name: "Use it" }).count(), 0, "no offset is offered");
+    await until((s) => s.offset === "2000", "the offset is unchanged");
+    assert.deepEqual(await axeFindings(), []);
+    await closeOptions();
+  });
+
   test("effect snap: the stored steps per bar are the choice shown, and a choice is stored", async () => {
     const snapOptions = () => main.locator("#option-snap option").allTextContents();
     const checkedSnap = () => main.locator("#option-snap option:checked").textContent();

@@ -60,6 +60,9 @@ try {
   await main.click("button.options-button");
   await main.waitForSelector(".shortcut-list kbd");
   await shoot("options");
+  await main.getByRole("button", { name: "Measure the delay" }).click();
+  await main.getByRole("status").filter({ hasText: "No clicks were heard" }).waitFor({ timeout: 15000 });
+  await shoot("options-delay");
   await main.selectOption("#option-language", "0");
   await main.waitForSelector("[role=dialog] h2:text('설정')");
   await shoot("options-korean");

@@ -53,6 +53,9 @@ export const mixer = {
   setSnap: (snap: number) => invokeNumber("App_SetEffectTrackSnap", snap),
   recordingOffset: () => invokeNumber("App_GetRecordingOffset"),
   setRecordingOffset: (ms: number) => invoke("App_SetRecordingOffset", ms),
+  // Clicks played and listened for; false when the program cannot now (it
+  // plays or records). The result comes as Flash_SetRecordLatency.
+  measureDelay: async () => (await invokeNumber("App_MeasureRecordingDelay")) === 1,
   shortcutList: () => invokeRaw("App_GetShortcutList"),
   tipsOn: async () => (await invokeNumber("App_GetUseBalloonTip")) === 1,
   setTips: (on: boolean) => invoke("App_SetUseBalloonTip", on ? 1 : 0),

@@ -17,11 +17,20 @@ export const optionsOpen = signal(false);
 export const cpuUsage = signal<{ sound: number; machine: number } | undefined>(undefined);
 // Whether controls explain themselves in a tip (the tips option).
 export const tipsOn = signal(false);
+// The recording delay measurement: running, its offset to use, or nothing
+// heard; "busy" when the program could not start it.
+export type DelayMeasurement =
+  | { state: "idle" | "running" | "busy" | "unheard" }
+  | { state: "found"; offset: number };
+export const delayMeasurement = signal<DelayMeasurement>({ state: "idle" });
 
 export function registerMixerPushes(): void {
   register("Flash_SetMasterVolume", (volume = "1000") => (songVolume.value = Number(volume) || 0));
   register("Flash_SetFadeOut", (bars = "0") => (fadeOutBars.value = Number(bars) || 0));
   register("Flash_MusicRecord", () => (recordingStarted.value = performance.now()));
+  register("Flash_SetRecordLatency", (found = "0", offset = "0") => {
+    delayMeasurement.value = found === "1" ? { state: "found", offset: Number(offset) || 0 } : { state: "unheard" };
+  });
   register("Flash_CPUUsage", (sound = "0", machine = "0") => {
     // The sound system's share comes in tenths of a percent.
     const percent = (value: number) => Math.max(0, Math.min(100, Number.isFinite(value) ? value : 0));

@@ -1,12 +1,12 @@
 // The options screen: language, default folder, preview volume, effect snap,
 // recording offset, tips and the keyboard shortcuts. Every change goes to the
 // program at once; the values shown are the program's.
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { Language, language } from "../../i18n/language";
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { mixer } from "../../protocol/mixer";
-import { optionsOpen, tipsOn } from "../../store/mixer";
+import { delayMeasurement, optionsOpen, tipsOn } from "../../store/mixer";
 import { parseShortcuts, shortcuts } from "./shortcuts";
 import { switchTips } from "./Tips";
 
@@ -26,6 +26,31 @@ export function OptionsButton() {
     <button type="button" class="options-button" aria-haspopup="dialog" onClick={() => (optionsOpen.value = true)}>
       {t.options}
     </button>
+  );
+}
+
+// Measuring the recording delay: the program plays clicks and listens; the
+// offset it finds is offered, and kept only when the user takes it.
+function DelayMeasure(props: { onUse: (offset: number) => void }) {
+  const m = delayMeasurement.value;
+  const status = m.state === "running" ? t.measuring : m.state === "found" ? t.measured(m.offset)
+    : m.state === "unheard" ? t.notHeard : m.state === "busy" ? t.measureBusy : "";
+  return (
+    <div class="measure-delay">
+      <button type="button" disabled={m.state === "running"} onClick={() => {
+        delayMeasurement.value = { state: "running" };
+        void mixer.measureDelay().then((started) => {
+          if (!started) delayMeasurement.value = { state: "busy" };
+        });
+      }}>{t.measureDelay}</button>
+      <span role="status" class="dim">{status}</span>
+      {m.state === "found" && (
+        <button type="button" onClick={() => {
+          props.onUse(m.offset);
+          delayMeasurement.value = { state: "idle" };
+        }}>{t.useMeasured}</button>
+      )}
+    </div>
   );
 }
 
@@ -105,6 +130,8 @@ export function OptionsPanel() {
                 void mixer.setRecordingOffset(value).then(() => mixer.recordingOffset()).then(setOffset);
               }} />
             <small id="option-offset-hint" class="dim">{t.recordingOffsetHint}</small>
+            <DelayMeasure onUse={(value) =>
+              void mixer.setRecordingOffset(value).then(() => mixer.recordingOffset()).then(setOffset)} />
           </div>
 
           <label for="option-tips">{t.tips}</label>
