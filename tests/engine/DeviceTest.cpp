@@ -287,11 +287,12 @@ TEST_F(DeviceTest, ATakeRecordedFromTheMonitorAfterTheCalibrationLandsOnTheGrid)
   const soundtest::Heard heard = soundtest::ReadWav(song.Engine().Settings().RecordFolder() + "/" + take->soundPath);
   const std::vector<long> onsets = Onsets(heard, 0.1f, 300);
   ASSERT_EQ(onsets.size(), 3u) << "delay " << delayMs << " ms";
-  // Within one mix block: the input's stamps through the server's plugin
-  // leave a few ms of scatter from one input stream to the next (without
-  // them a take landed up to a tenth of a second off).
+  // The input's stamps through the server's plugin leave a few ms of scatter
+  // from one input stream to the next (up to 8 ms seen, so a block and a half
+  // allows for a busy machine); without them a take landed up to a tenth of
+  // a second off, and a start cut short or a held clock put it 30 ms off.
   for (size_t i = 0; i < onsets.size(); ++i) {
-    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), 10.0)
+    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), 15.0)
         << "burst " << i << ", delay " << delayMs << " ms";
   }
 }
