@@ -328,7 +328,6 @@ bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
     if (before == 0 || attempt > 1000) return false;
   }
   if (known != block) return false;  // not stamped (yet)
-  const double blockTime = knownTime;
   // The server's first fragments of a new input are the least steady.
   const unsigned first = std::min(count / 4, 100u);
   std::vector<double> starts(inputStarts_ + first, inputStarts_ + count);
@@ -343,7 +342,7 @@ bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
       best = low;
     }
   }
-  *seconds = blockTime - starts[best + bestCount / 2];
+  *seconds = knownTime - starts[best + bestCount / 2];
   return true;
 }
 

@@ -17,22 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "RawServer.h"
+
 namespace testing_support {
 
 class PresencePeer {
  public:
   PresencePeer() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, 4);
+    listener_ = ListenOnLoopback(4, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~PresencePeer() {
