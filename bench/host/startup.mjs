@@ -281,7 +281,7 @@ async function playWhenLoaded(page, timeoutMs) {
     if (main) {
       const pressed = await main.evaluate(() => {
         const play = document.querySelector(".transport .play");
-        const time = document.querySelector(".song-header .time")?.textContent ?? "";
+        const time = document.querySelector(".song-header [role=timer]")?.getAttribute("aria-label") ?? "";
         if (!play || play.disabled || / 0:00$/.test(time) || !document.querySelector("[role=rowheader]")) return false;
         play.click();
         return true;

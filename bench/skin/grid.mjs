@@ -12,8 +12,9 @@
 //
 // Playhead: the song plays (repeat on) and the core pushes
 // Flash_SetCurrentPos from its playback timer. Phases of equal length
-// alternate: the pushes sent (the movie moves the playhead and the clock),
-// and withheld (the reference: the same page and grid, no playhead). The
+// alternate: the pushes sent (the movie's playhead, ruler and clock run on
+// from each push), and withheld (the reference: the same page and grid; the
+// movie takes the silence for a stop and its playhead stands). The
 // main thread's busy time per phase comes from Chromium's performance
 // metrics (TaskDuration); the cost of one push is the busy time the pushes
 // add, divided by their number. Long tasks (>= 50 ms) are counted too.
@@ -184,7 +185,7 @@ try {
     const events = [];
     tracer.on("Tracing.dataCollected", (e) => events.push(...e.value));
     await tracer.send("Tracing.start", {
-      categories: "devtools.timeline,disabled-by-default-devtools.timeline,blink,v8",
+      categories: "devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.invalidationTracking,blink,v8",
       transferMode: "ReportEvents",
     });
     return events;
@@ -200,10 +201,25 @@ try {
     const names = new Set(events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => e.tid));
     const mainTid = [...threads.entries()].filter(([tid]) => names.has(tid)).sort((a, b) => b[1] - a[1])[0]?.[0];
     const sums = new Map();
-    for (const e of events)
-      if (e.ph === "X" && e.tid === mainTid) sums.set(e.name, (sums.get(e.name) ?? 0) + (e.tdur ?? e.dur ?? 0) / 1000);
+    const counts = new Map();
+    // What made style or layout dirty, and from which script.
+    const causes = new Map();
+    const count = (map, key) => map.set(key, (map.get(key) ?? 0) + 1);
+    for (const e of events) {
+      if (e.tid !== mainTid) continue;
+      if (/InvalidationTracking/.test(e.name)) {
+        const d = e.args?.data ?? {};
+        const from = d.stackTrace?.slice(0, 3).map((f) => `${f.functionName}:${f.columnNumber}`).join("<");
+        count(causes, `${e.name.replace("InvalidationTracking", "")}: ${d.reason ?? ""} ${d.nodeName ?? ""}${from ? ` from ${from}` : ""}`);
+      }
+      if (e.ph !== "X") continue;
+      sums.set(e.name, (sums.get(e.name) ?? 0) + (e.tdur ?? e.dur ?? 0) / 1000);
+      count(counts, e.name);
+    }
     const top = [...sums.entries()].sort((a, b) => b[1] - a[1]).slice(0, 24);
-    console.log(`profile ${label}: ${top.map(([name, t]) => `${name}=${t.toFixed(1)}`).join(" ")}`);
+    console.log(`profile ${label}: ${top.map(([name, t]) => `${name}=${t.toFixed(1)}/${counts.get(name)}`).join(" ")}`);
+    const dirty = [...causes.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
+    console.log(`  made dirty by (count): ${dirty.map(([cause, n]) => `${cause} x${n}`).join("; ") || "nothing"}`);
   };
 
   // Main-thread time as thread time (not wall time): what the page itself
@@ -227,7 +243,7 @@ try {
     if (!Number.isFinite(loadEndMs) || loadEndMs === 0) throw new Error(`the song did not load: ${reply}`);
     const drawnAt = await drawn;
     loadThreads.push((await threadMs()) - thread0);
-    if (trace) await endTrace(trace, "of one load (ms of thread time)");
+    if (trace) await endTrace(trace, "of one load (ms of thread time/count)");
     draws.push(drawnAt - loadEndMs);
     if (round === 0) {
       const drawnCells = await main.evaluate(() => document.querySelectorAll("[role=gridcell]").length);
@@ -289,8 +305,10 @@ try {
   for (let round = 0; round < rounds; ++round) {
     const trace = round === 0 ? await startTrace() : undefined;
     const on = await phase(true);
-    if (trace) await endTrace(trace, `of ${on.pushes} playhead pushes (ms of thread time)`);
+    if (trace) await endTrace(trace, `of ${on.pushes} playhead pushes (ms of thread time/count)`);
+    const offTrace = round === 0 ? await startTrace() : undefined;
     const off = await phase(false);
+    if (offTrace) await endTrace(offTrace, "of the same time without them (ms of thread time/count)");
     if (on.pushes === 0) throw new Error("no playhead push arrived during playback");
     perPush.push((on.task - off.task) / on.pushes);
     rawPerPush.push(on.task / on.pushes);

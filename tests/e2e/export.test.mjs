@@ -118,7 +118,7 @@ async function exportAs(formatLabel, file, { normalise = true } = {}) {
 }
 
 const songSeconds = async () => {
-  const [m, s] = (await main.textContent(".song-facts .time")).split("/")[1].trim().split(":").map(Number);
+  const [m, s] = (await main.getAttribute(".song-facts [role=timer]", "aria-label")).split("/")[1].trim().split(":").map(Number);
   return m * 60 + s;
 };
 

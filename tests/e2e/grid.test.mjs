@@ -226,7 +226,7 @@ describe("a big song's grid", () => {
     const before = await main.evaluate(() => document.querySelector(".playhead").style.transform);
     for (const ms of [1000, 3000, 5000]) host.send(`push Flash_SetCurrentPos ${ms}`);
     await host.nextLine("pushed Flash_SetCurrentPos");
-    await main.waitForFunction(() => document.querySelector(".song-facts .time").textContent.startsWith("0:05"));
+    await main.waitForFunction(() => document.querySelector(".song-facts [role=timer]").getAttribute("aria-label").startsWith("0:05"));
     await nextFrames();
     const changes = await main.evaluate(() => [...new Set(window.gridChanges)]);
     assert.deepEqual(changes, ["attributes playhead style"]);

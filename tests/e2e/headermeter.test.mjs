@@ -68,19 +68,19 @@ describe("the song header", () => {
     await select.waitFor();
     assert.equal(await select.locator("option:checked").textContent(), "90 BPM");
     assert.deepEqual(await select.locator("option").allTextContents(), ["90 BPM", "110 BPM"]);
-    const totalBefore = await main.textContent(".song-facts .time");
+    const totalBefore = await main.getAttribute(".song-facts [role=timer]", "aria-label");
 
     await select.selectOption({ label: "110 BPM" });
     await until((s) => s.tempo === "3" && s.bpm === "110", "110 BPM");
     await main.waitForSelector("select.tempo-select option:checked:text('110 BPM')", { state: "attached" });
-    await main.waitForFunction((before) => document.querySelector(".song-facts .time")?.textContent !== before, totalBefore);
+    await main.waitForFunction((before) => document.querySelector(".song-facts [role=timer]")?.getAttribute("aria-label") !== before, totalBefore);
 
     // Back by keyboard: the chooser is a plain list.
     await select.focus();
     await page.keyboard.press("ArrowUp");
     await until((s) => s.tempo === "2" && s.bpm === "90", "90 BPM again");
     await main.waitForSelector("select.tempo-select option:checked:text('90 BPM')", { state: "attached" });
-    assert.equal(await main.textContent(".song-facts .time"), totalBefore);
+    assert.equal(await main.getAttribute(".song-facts [role=timer]", "aria-label"), totalBefore);
     assert.deepEqual(await axeFindings(), []);
   });
 });

@@ -116,7 +116,7 @@ function startProgram() {
   };
 }
 
-const clock = (main) => main.locator(".song-header .time").innerText();
+const clock = (main) => main.getAttribute(".song-header [role=timer]", "aria-label");
 
 before(async () => {
   root = await mkdtemp(path.join(os.tmpdir(), "riffbox-journey-"));
@@ -179,16 +179,16 @@ async function firstSong(page) {
   await choices.first().locator("button.primary").click();
 
   const main = await waitForViewFrame(page, "main", 10000);
-  await main.waitForFunction(() => !/\/ 0:00$/.test(document.querySelector(".song-header .time")?.textContent ?? ""),
+  await main.waitForFunction(() => !/\/ 0:00$/.test(document.querySelector(".song-header [role=timer]")?.getAttribute("aria-label") ?? ""),
     null, { timeout: 60000 });
   assert.ok(await main.getByRole("rowheader").count() >= 2, "the song's tracks are on the grid");
   assert.equal(viewFrame(page, "popup"), undefined, "the popup closed");
 
   await main.locator(".transport .play").click();
-  await main.waitForFunction(() => /^0:0[3-9]/.test(document.querySelector(".song-header .time")?.textContent ?? ""),
+  await main.waitForFunction(() => /^0:0[3-9]/.test(document.querySelector(".song-header [role=timer]")?.getAttribute("aria-label") ?? ""),
     null, { timeout: 30000 });
   await main.locator(".transport .transport-button").nth(2).click();  // stop
-  await main.waitForFunction(() => /^0:00 \//.test(document.querySelector(".song-header .time")?.textContent ?? ""),
+  await main.waitForFunction(() => /^0:00 \//.test(document.querySelector(".song-header [role=timer]")?.getAttribute("aria-label") ?? ""),
     null, { timeout: 10000 });
   assert.match(await clock(main), /^0:00 \/ \d+:\d\d$/);
   const peak = await peakOf(path.join(root, "capture.wav"));

@@ -176,7 +176,7 @@ test("a saved slot is published and its page plays an MP3 of the song's length",
   // and the song's page in the browser.
   await renderSlot(1);
   const songSeconds = await (async () => {
-    const [m, s] = (await main.textContent(".song-facts .time")).split("/")[1].trim().split(":").map(Number);
+    const [m, s] = (await main.getAttribute(".song-facts [role=timer]", "aria-label")).split("/")[1].trim().split(":").map(Number);
     return m * 60 + s;
   })();
   const opened = await nextOpenedPage(0);

@@ -5,13 +5,12 @@
 // drawn (see gridWindow.ts); the grid's counts and each row's and cell's
 // index tell assistive technology where they stand in the whole song, and
 // the scroll area keeps the whole grid's size. The playhead moves over the
-// cells from Flash_SetCurrentPos without redrawing them.
-import { useSignalEffect } from "@preact/signals";
+// cells with the play position without redrawing them.
 import type { ComponentChildren } from "preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
 import { texts } from "../i18n/texts";
-import { cells, parts, partLengthMs, positionMs, tracks, type Track } from "../store/song";
+import { cells, parts, partLengthMs, totalMs, tracks, type Track } from "../store/song";
 import { Cell } from "./Cell";
 import {
   CELL_WIDTH, focusedRow, HEAD_HEIGHT, HEAD_WIDTH, ROW_HEIGHT, scrollBox, span, strayCursor,
@@ -20,6 +19,7 @@ import { PartHeader } from "./PartHeader";
 import { TrackHeader } from "./tracks/TrackHeader";
 import { TrackLane } from "./tracks/TrackLane";
 import { cursor, focusCursor, focusPending, open } from "./ui";
+import { linear, useMotion } from "./useMotion";
 
 export { CELL_WIDTH, HEAD_WIDTH } from "./gridWindow";
 
@@ -27,10 +27,11 @@ const laneKinds = ["effect", "record", "gasa"];
 
 function Playhead() {
   const line = useRef<HTMLDivElement>(null);
-  useSignalEffect(() => {
+  useMotion(line, () => {
     const length = partLengthMs.value;
-    const x = length > 0 ? (positionMs.value / length) * CELL_WIDTH : 0;
-    if (line.current) line.current.style.transform = `translateX(${HEAD_WIDTH + x}px)`;
+    const total = totalMs.value;
+    return linear((ms) => `translateX(${HEAD_WIDTH + (length > 0 ? (ms / length) * CELL_WIDTH : 0)}px)`,
+      -Infinity, total > 0 ? total : Infinity);
   });
   return <div ref={line} class="playhead" aria-hidden="true" />;
 }

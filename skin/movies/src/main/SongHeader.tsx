@@ -5,16 +5,13 @@ import { computed } from "@preact/signals";
 import { texts } from "../i18n/texts";
 import { keyName, positionMs, title, totalMs } from "../store/song";
 import { connection } from "./connection";
+import { clock, RunningClock } from "./RunningClock";
 import { GenreChooser, TempoChooser, TitleEditor } from "./mixer/HeaderEditors";
 
-const clock = (ms: number) => {
-  const seconds = Math.max(0, Math.floor(ms / 1000));
-  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
-};
-
-// Bound to its text node: a play position push rewrites the clock's text
-// (when the second changes) and redraws nothing else.
-const timeText = computed(() => `${clock(positionMs.value)} / ${clock(totalMs.value)}`);
+// The time as screen readers get it, bound to the timer's label: a play
+// position push rewrites it (when the second changes) and redraws nothing;
+// the digits on screen run by themselves.
+const timeLabel = computed(() => `${clock(positionMs.value)} / ${clock(totalMs.value)}`);
 
 export function SongHeader(props: { actions?: preact.ComponentChildren }) {
   const state = connection.value;
@@ -26,7 +23,12 @@ export function SongHeader(props: { actions?: preact.ComponentChildren }) {
         <div><dt>{texts.genre}</dt><GenreChooser /></div>
         <div><dt>{texts.tempo}</dt><TempoChooser /></div>
         <div><dt>{texts.key}</dt><dd>{keyName.value || "–"}</dd></div>
-        <div><dt>{texts.time}</dt><dd class="time">{timeText}</dd></div>
+        <div><dt>{texts.time}</dt><dd class="time">
+          <span role="timer" aria-label={timeLabel}>
+            <RunningClock />
+            <span aria-hidden="true"> / {clock(totalMs.value)}</span>
+          </span>
+        </dd></div>
       </dl>
       <div class="header-actions">{props.actions}</div>
       <p class="link-state">

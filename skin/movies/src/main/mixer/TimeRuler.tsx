@@ -2,17 +2,14 @@
 // position. Clicking moves the position there; dragging shows where it will
 // land and moves it on release; arrow keys step by a second (Page keys by a
 // part). The program answers with the position it took.
-import { useComputed, useSignal, useSignalEffect } from "@preact/signals";
+import { useComputed, useSignal } from "@preact/signals";
 import { useRef } from "preact/hooks";
 
 import { mixerTexts as t } from "../../i18n/mixerTexts";
 import { mixer } from "../../protocol/mixer";
 import { partLengthMs, parts, positionMs, totalMs } from "../../store/song";
-
-export const clock = (ms: number) => {
-  const seconds = Math.max(0, Math.floor(ms / 1000));
-  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
-};
+import { clock, RunningClock } from "../RunningClock";
+import { linear, useMotion } from "../useMotion";
 
 // A song position as the program's part and time within the part.
 export function seekTo(ms: number): void {
@@ -36,18 +33,18 @@ export function TimeRuler() {
   // The position is bound to the few attributes and texts that show it, so a
   // play position push moves the head without redrawing the ruler.
   const shown = useComputed(() => drag.value ?? positionMs.value);
-  const shownText = useComputed(() => clock(shown.value));
   const valueNow = useComputed(() => Math.round(shown.value));
   const valueText = useComputed(() => t.rulerValue(clock(shown.value), clock(totalMs.value)));
-  // Fill and head move by transform only: no layout, no repaint.
+  // Fill and head move by transform only, with the play motion: no layout,
+  // no repaint.
   const fill = useRef<HTMLSpanElement>(null);
   const head = useRef<HTMLSpanElement>(null);
-  useSignalEffect(() => {
+  const along = (transform: (fraction: number) => string) => () => {
     const all = totalMs.value;
-    const fraction = all > 0 ? Math.max(0, Math.min(1, shown.value / all)) : 0;
-    if (fill.current) fill.current.style.transform = `scaleX(${fraction})`;
-    if (head.current) head.current.style.transform = `translateX(${fraction * 100}%)`;
-  });
+    return linear((ms) => transform(all > 0 ? ms / all : 0), 0, all > 0 ? all : Infinity, drag.value);
+  };
+  useMotion(fill, along((fraction) => `scaleX(${fraction})`));
+  useMotion(head, along((fraction) => `translateX(${fraction * 100}%)`));
 
   const msAt = (clientX: number) => {
     const box = bar.current?.getBoundingClientRect();
@@ -66,7 +63,7 @@ export function TimeRuler() {
 
   return (
     <div class="time-ruler">
-      <span class="ruler-time">{shownText}</span>
+      <span class="ruler-time"><RunningClock hold={drag} /></span>
       <div ref={bar} class="ruler-bar" role="slider" tabIndex={disabled ? -1 : 0} aria-label={t.ruler}
         aria-disabled={disabled} aria-valuemin={0} aria-valuemax={Math.max(0, total)} aria-valuenow={valueNow}
         aria-valuetext={valueText}
