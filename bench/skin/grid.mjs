@@ -24,7 +24,9 @@ import { launchBrowser, waitForViewFrame } from "../../tests/e2e/harness.mjs";
 
 const [url, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText ?? 5);
-const PHASE_MS = 6000;
+// Twenty pushes a phase: the page's other work (the load meter's redraw each
+// second) varies by a few ms a phase.
+const PHASE_MS = 10000;
 const TRACKS = 40;
 const PARTS = 30;
 
@@ -218,6 +220,17 @@ try {
     }
     const top = [...sums.entries()].sort((a, b) => b[1] - a[1]).slice(0, 24);
     console.log(`profile ${label}: ${top.map(([name, t]) => `${name}=${t.toFixed(1)}/${counts.get(name)}`).join(" ")}`);
+    const sources = new Map();
+    const mainX = events.filter((e) => e.tid === mainTid && e.ph === "X").sort((a, b) => a.ts - b.ts);
+    for (let i = 0; i < mainX.length; ++i) {
+      const e = mainX[i];
+      if (e.name !== "RunTask") continue;
+      const child = mainX.slice(i + 1, i + 4).find((c) => c.ts < e.ts + e.dur && c.name !== "RunTask");
+      const key = child?.name ?? "(none)";
+      const [n, t] = sources.get(key) ?? [0, 0];
+      sources.set(key, [n + 1, t + (e.tdur ?? 0) / 1000]);
+    }
+    console.log(`  tasks: ${[...sources.entries()].sort((a, b) => b[1][0] - a[1][0]).slice(0, 12).map(([k, [n, t]]) => `${k} x${n} ${t.toFixed(1)}ms`).join("; ")}`);
     const dirty = [...causes.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
     console.log(`  made dirty by (count): ${dirty.map(([cause, n]) => `${cause} x${n}`).join("; ") || "nothing"}`);
   };
@@ -324,6 +337,8 @@ try {
   const m = median(perPush);
   console.log(`playhead push main-thread time: median ${m.toFixed(3)} ms ${spread(perPush, 3)} target < 2 ms ` +
     `${m < 2 ? "met" : "MISSED"} (${pushes} pushes over ${rounds} phases of ${PHASE_MS / 1000} s)`);
+  const sum = (v) => v.reduce((a, b) => a + b, 0);
+  console.log(`  over all phases together: ${((sum(withBusy) - sum(withoutBusy)) / pushes).toFixed(3)} ms a push`);
   console.log(`  all busy time per push, reference not subtracted: median ${median(rawPerPush).toFixed(3)} ms ` +
     `${spread(rawPerPush, 3)}; of it script ${(parts.script / pushes).toFixed(3)} ms, style ` +
     `${(parts.style / pushes).toFixed(3)} ms, layout ${(parts.layout / pushes).toFixed(3)} ms`);
