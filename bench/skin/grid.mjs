@@ -187,7 +187,7 @@ try {
     const events = [];
     tracer.on("Tracing.dataCollected", (e) => events.push(...e.value));
     await tracer.send("Tracing.start", {
-      categories: "devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.invalidationTracking,blink,v8",
+      categories: "devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.invalidationTracking,disabled-by-default-devtools.timeline.stack,blink,v8",
       transferMode: "ReportEvents",
     });
     return events;
@@ -214,6 +214,9 @@ try {
         const from = d.stackTrace?.slice(0, 3).map((f) => `${f.functionName}:${f.columnNumber}`).join("<");
         count(causes, `${e.name.replace("InvalidationTracking", "")}: ${d.reason ?? ""} ${d.nodeName ?? ""}${from ? ` from ${from}` : ""}`);
       }
+      const forcedBy = e.args?.beginData?.stackTrace;
+      if (forcedBy?.length && (e.name === "Layout" || e.name === "UpdateLayoutTree"))
+        count(causes, `forced ${e.name} from ${forcedBy.slice(0, 4).map((f) => `${f.functionName}:${f.columnNumber}`).join("<")}`);
       if (e.ph !== "X") continue;
       sums.set(e.name, (sums.get(e.name) ?? 0) + (e.tdur ?? e.dur ?? 0) / 1000);
       count(counts, e.name);

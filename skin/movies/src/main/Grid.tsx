@@ -31,7 +31,7 @@ function Playhead() {
     const length = partLengthMs.value;
     const total = totalMs.value;
     return linear((ms) => `translateX(${HEAD_WIDTH + (length > 0 ? (ms / length) * CELL_WIDTH : 0)}px)`,
-      -Infinity, total > 0 ? total : Infinity, length / CELL_WIDTH);
+      -Infinity, total > 0 ? total : Infinity, () => length / CELL_WIDTH);
   });
   return <div ref={line} class="playhead" aria-hidden="true" />;
 }

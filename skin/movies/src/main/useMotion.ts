@@ -42,10 +42,10 @@ export function useMotion(ref: RefObject<HTMLElement | null>, draw: () => Motion
 // A transform linear in the position between `from` and `to` (the position
 // is held within them); without a finite `to` (no song length yet) it only
 // stands. `hold`: a position to show instead, standing (a drag in progress).
-// It moves in steps of `stepMs` (the time the element takes to move a pixel):
-// every step is a frame the compositor draws, and each drawn frame costs the
-// page's main thread a little, so none is drawn that would not move it.
-export function linear(at: (ms: number) => string, from: number, to: number, stepMs: number, hold?: number): MotionDraw {
+// It moves in steps of `stepMs()`, the time it takes to move a pixel (asked
+// only when it moves): each step is a frame the compositor draws, and each
+// drawn frame costs the page's main thread a little.
+export function linear(at: (ms: number) => string, from: number, to: number, stepMs: () => number, hold?: number): MotionDraw {
   return (element, ms, moving) => {
     const start = hold ?? ms;
     element.style.transform = at(Math.min(to, Math.max(from, start)));
@@ -55,7 +55,7 @@ export function linear(at: (ms: number) => string, from: number, to: number, ste
     const frames: Keyframe[] = start < from
       ? [{ transform: at(from), offset: 0 }, { transform: at(from), offset: (from - start) / duration }, { transform: at(to), offset: 1 }]
       : [{ transform: at(start) }, { transform: at(to) }];
-    const steps = Math.max(1, Math.round(duration / Math.max(MIN_STEP_MS, stepMs)));
+    const steps = Math.max(1, Math.round(duration / Math.max(MIN_STEP_MS, stepMs())));
     return element.animate(frames, { duration, easing: `steps(${steps}, end)`, fill: "forwards" });
   };
 }

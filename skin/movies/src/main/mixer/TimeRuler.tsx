@@ -41,9 +41,9 @@ export function TimeRuler() {
   const head = useRef<HTMLSpanElement>(null);
   const along = (transform: (fraction: number) => string) => () => {
     const all = totalMs.value;
-    // Read when the motion changes (a play, a pause, a seek), not per frame.
-    const pixels = Math.max(1, bar.current?.clientWidth ?? 1);
-    return linear((ms) => transform(all > 0 ? ms / all : 0), 0, all > 0 ? all : Infinity, all / pixels, drag.value);
+    // The bar's width is read only when a motion starts (a play, a seek).
+    const stepMs = () => all / Math.max(1, bar.current?.clientWidth ?? 1);
+    return linear((ms) => transform(all > 0 ? ms / all : 0), 0, all > 0 ? all : Infinity, stepMs, drag.value);
   };
   useMotion(fill, along((fraction) => `scaleX(${fraction})`));
   useMotion(head, along((fraction) => `translateX(${fraction * 100}%)`));
