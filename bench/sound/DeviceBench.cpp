@@ -10,7 +10,8 @@
 // - PlayToMonitor: from unpausing a click to its first sample recorded from
 //   the sink's monitor (the round trip of output and monitor input), split
 //   at the block that carries it out of the mixer, next to the output
-//   latency the device reports.
+//   latency the device reports, and the size of the chunks the monitor's
+//   input arrives in (the figure's resolution).
 // Skipped with the reason when the daemon cannot start.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -239,11 +240,29 @@ void PlayToMonitor(benchmark::State& state) {
       state.SkipWithError("the monitor does not record");
       return;
     }
-    // The input runs; the click's start is placed on its clock.
+    // The input runs; the click's start is placed on its clock. Through the
+    // pulse plugin the monitor's input can take over a second to deliver its
+    // first frames, and then delivers them in chunks (the figure's
+    // resolution).
     unsigned before = 0;
-    for (int i = 0; i < 200 && before < 4410; ++i) {
+    for (int i = 0; i < 1000 && before < 4410; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       (void)system->getRecordPosition(&before);
+    }
+    (void)system->getRecordPosition(&before);
+    if (before < 4410) {
+      state.SkipWithError("the monitor delivered nothing within 5 s");
+      return;
+    }
+    unsigned chunk = before;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      unsigned now = 0;
+      (void)system->getRecordPosition(&now);
+      if (now != before) {
+        chunk = now - before;
+        break;
+      }
     }
     (void)system->getRecordPosition(&before);
     watch.Arm();
@@ -274,6 +293,7 @@ void PlayToMonitor(benchmark::State& state) {
       state.counters["mixer_to_monitor_ms"] = toMonitor - toMixer;
     }
     state.counters["device_output_latency_ms"] = system->OutputLatency() * 1000;
+    state.counters["monitor_input_chunk_ms"] = chunk / 44.1;
   }
 }
 BENCHMARK(PlayToMonitor)->Iterations(3)->Unit(benchmark::kMillisecond);
