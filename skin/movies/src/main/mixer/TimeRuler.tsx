@@ -30,8 +30,8 @@ export function TimeRuler() {
   const total = totalMs.value;
   const length = partLengthMs.value;
   const disabled = parts.value.length === 0 || total <= 0;
-  // The position is bound to the few attributes and texts that show it, so a
-  // play position push moves the head without redrawing the ruler.
+  // The position is bound to the slider's value attributes, so a play
+  // position push redraws nothing of the ruler.
   const shown = useComputed(() => drag.value ?? positionMs.value);
   const valueNow = useComputed(() => Math.round(shown.value));
   const valueText = useComputed(() => t.rulerValue(clock(shown.value), clock(totalMs.value)));
