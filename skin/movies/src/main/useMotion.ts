@@ -1,8 +1,8 @@
 // Moves an element with the play position. While the song plays, a compositor
 // animation carries the element on, and the main thread touches it again only
 // when the motion changes (see store/playMotion.ts); stopped, it is placed
-// once. The playhead and the ruler slide (`linear`); the clock's digits turn
-// in whole steps (`wheel`).
+// once. The playhead and the ruler move a pixel at a time (`linear`); the
+// clock's digits turn a glyph at a time (`wheel`).
 import { effect } from "@preact/signals";
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
