@@ -201,11 +201,13 @@ TEST_F(TransportTest, APickupStartsBeforeBarOneAndPauseKeepsThePosition) {
   EXPECT_EQ(song.rig.pusher.Named("Flash_SetCurrentPos").back().arguments[0], FlashArg(paused))
       << "play resumes where it paused (no pickup past the start)";
   transport().Pause();
+  // The clock may have run a block between the play and the pause.
+  const int pausedAgain = sync().SongPosition();
 
   // A seek while recording is ignored; otherwise it moves and reports.
   song.Engine().recording = true;
   transport().Seek(2.5);
-  EXPECT_EQ(sync().SongPosition(), paused);
+  EXPECT_EQ(sync().SongPosition(), pausedAgain);
   song.Engine().recording = false;
   transport().Seek(2.5);
   EXPECT_EQ(sync().SongPosition(), 2500);
