@@ -8,6 +8,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -137,6 +138,7 @@ DeviceOutput::DeviceOutput(int outputDevice, int recordDriver, unsigned bufferCo
 DeviceOutput::~DeviceOutput() {
   std::lock_guard soundLibrary(SoundLibraryLock());
   StopInput();
+  CloseInput();
   Stop();
   TerminateSoundLibrary();
 }
@@ -178,10 +180,11 @@ void DeviceOutput::OutputFinished(void* user) {
 
 void DeviceOutput::InputFinished(void* user) {
   auto* self = static_cast<DeviceOutput*>(user);
-  self->inputRunning_.store(false, std::memory_order_release);
-  // The end of the record buffer finishes the stream too; that is no loss.
-  if (self->inputStopping_.load() || self->inputCompleted_.load()) return;
-  if (self->lossHandler_) self->lossHandler_(Loss::Input);
+  self->inputAlive_.store(false, std::memory_order_release);
+  if (self->inputStopping_.load()) return;
+  // The next recording opens the input anew; one that runs now has lost it.
+  if (self->inputActive_.load() && !self->inputCompleted_.load() && self->lossHandler_)
+    self->lossHandler_(Loss::Input);
 }
 
 void DeviceOutput::Stop() {
@@ -221,22 +224,17 @@ int DeviceOutput::OutputCallback(const void*, void* output, unsigned long frames
   return paContinue;
 }
 
-Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int channels, bool loop) {
-  std::lock_guard soundLibrary(SoundLibraryLock());
-  StopInput();
+Result DeviceOutput::OpenInput() {
   const PaDeviceIndex device = FindInputDevice(recordDriver_);
   if (device == paNoDevice) return Result::NoDevice;
-  inputSamples_ = samples;
-  inputFrames_ = frames;
-  inputChannels_ = channels;
-  inputLoop_ = loop;
-  inputPosition_.store(0);
-  inputStartCount_.store(0);
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  // Stereo where the device has it: a mono recording is mixed down from it,
+  // so mono and stereo takes share the one stream.
+  const int channels = info != nullptr && info->maxInputChannels >= 2 ? 2 : 1;
   PaStreamParameters parameters{};
   parameters.device = device;
   parameters.channelCount = channels;
   parameters.sampleFormat = paInt16;
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
   // As much room as the output has: a busy machine must not drop input.
   parameters.suggestedLatency = std::max(info != nullptr ? info->defaultLowInputLatency : 0.0,
                                          static_cast<double>(kDefaultBlockFrames) / kSampleRate *
@@ -246,12 +244,15 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
                     &InputCallback, this) != paNoError)
     return Result::Recording;
   AskForRealTimeThread(stream, device);
+  streamChannels_ = channels;
+  streamFrames_.store(0);
+  inputStartCount_.store(0);
+  leadReference_.reset();
   inputStopping_.store(false);
-  inputCompleted_.store(false);
   Pa_SetStreamFinishedCallback(stream, &InputFinished);
-  inputRunning_.store(true);
+  inputAlive_.store(true);
   if (Pa_StartStream(stream) != paNoError) {
-    inputRunning_.store(false);
+    inputAlive_.store(false);
     Pa_CloseStream(stream);
     return Result::Recording;
   }
@@ -259,50 +260,94 @@ Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int chan
   return Result::Ok;
 }
 
-void DeviceOutput::StopInput() {
-  std::lock_guard soundLibrary(SoundLibraryLock());
+void DeviceOutput::CloseInput() {
   if (inputStream_ == nullptr) return;
   inputStopping_.store(true);
   Pa_StopStream(static_cast<PaStream*>(inputStream_));
   Pa_CloseStream(static_cast<PaStream*>(inputStream_));
   inputStream_ = nullptr;
-  inputRunning_.store(false);
+  inputAlive_.store(false);
+}
+
+Result DeviceOutput::StartInput(std::int16_t* samples, unsigned frames, int channels, bool loop) {
+  std::lock_guard soundLibrary(SoundLibraryLock());
+  StopInput();
+  if (channels < 1 || channels > 2) return Result::InvalidParam;
+  // A stream that died is opened anew.
+  if (inputStream_ != nullptr && !inputAlive_.load()) CloseInput();
+  if (inputStream_ == nullptr) {
+    const Result opened = OpenInput();
+    if (opened != Result::Ok) return opened;
+  }
+  std::lock_guard target(targetLock_);
+  inputSamples_ = samples;
+  inputChannels_ = channels;
+  inputFrames_ = frames;
+  inputLoop_ = loop;
+  inputPosition_.store(0);
+  inputFirstFrame_.store(-1);
+  inputCompleted_.store(false);
+  inputActive_.store(frames > 0);
+  return Result::Ok;
+}
+
+void DeviceOutput::StopInput() {
+  // Once this returns the callback writes no more into the recording.
+  std::lock_guard target(targetLock_);
+  inputActive_.store(false);
+  inputSamples_ = nullptr;
+}
+
+bool DeviceOutput::InputRunning() const {
+  return inputAlive_.load(std::memory_order_acquire) && inputActive_.load(std::memory_order_acquire) &&
+         !inputCompleted_.load(std::memory_order_acquire);
 }
 
 int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
                                  const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags,
-                                void* user) {
+                                 void* user) {
   RealTimeSection section;
   auto* self = static_cast<DeviceOutput*>(user);
   if ((flags & paInputOverflow) != 0) self->inputOverruns_.fetch_add(1, std::memory_order_relaxed);
-  const auto* in = static_cast<const std::int16_t*>(input);
-  unsigned position = self->inputPosition_.load(std::memory_order_relaxed);
+  const std::uint64_t streamFrame = self->streamFrames_.load(std::memory_order_relaxed);
   const unsigned stamps = self->inputStartCount_.load(std::memory_order_relaxed);
   if (timeInfo != nullptr && timeInfo->inputBufferAdcTime > 0 && stamps < kInputStamps) {
-    // Where frame 0 was taken, as this callback's stamp tells it.
-    self->inputStarts_[stamps] = timeInfo->inputBufferAdcTime - static_cast<double>(position) / kSampleRate;
+    // Where the stream's frame 0 was taken, as this callback's stamp tells it.
+    self->inputStarts_[stamps] = timeInfo->inputBufferAdcTime - static_cast<double>(streamFrame) / kSampleRate;
     self->inputStartCount_.store(stamps + 1, std::memory_order_release);
   }
+  self->streamFrames_.store(streamFrame + frames, std::memory_order_release);
+  if (!self->targetLock_.try_lock()) return paContinue;
+  std::lock_guard target(self->targetLock_, std::adopt_lock);
+  if (!self->inputActive_.load(std::memory_order_relaxed) || self->inputCompleted_.load(std::memory_order_relaxed)) return paContinue;
+  if (self->inputFirstFrame_.load(std::memory_order_relaxed) < 0)
+    self->inputFirstFrame_.store(static_cast<std::int64_t>(streamFrame), std::memory_order_release);
+  const int from = self->streamChannels_;
+  const int to = self->inputChannels_;
+  const auto* in = static_cast<const std::int16_t*>(input);
+  unsigned position = self->inputPosition_.load(std::memory_order_relaxed);
   unsigned long left = frames;
   while (left > 0) {
     if (position >= self->inputFrames_) {
       if (!self->inputLoop_) {
         self->inputPosition_.store(position, std::memory_order_release);
         self->inputCompleted_.store(true, std::memory_order_release);
-        self->inputRunning_.store(false, std::memory_order_release);
-        return paComplete;
+        return paContinue;
       }
       position = 0;
     }
     const unsigned n = static_cast<unsigned>(std::min<unsigned long>(left, self->inputFrames_ - position));
-    std::int16_t* target = self->inputSamples_ + static_cast<std::size_t>(position) * self->inputChannels_;
-    const std::size_t bytes = sizeof(std::int16_t) * n * static_cast<unsigned>(self->inputChannels_);
-    if (in != nullptr) {
-      std::memcpy(target, in, bytes);
-      in += static_cast<std::size_t>(n) * self->inputChannels_;
+    std::int16_t* target = self->inputSamples_ + static_cast<std::size_t>(position) * to;
+    if (in == nullptr) {
+      std::memset(target, 0, sizeof(std::int16_t) * n * static_cast<unsigned>(to));
+    } else if (from == to) {
+      std::memcpy(target, in, sizeof(std::int16_t) * n * static_cast<unsigned>(to));
+    } else if (to == 1) {
+      for (unsigned i = 0; i < n; ++i) target[i] = static_cast<std::int16_t>((in[2 * i] + in[2 * i + 1]) / 2);
     } else {
-      std::memset(target, 0, bytes);
+      for (unsigned i = 0; i < n; ++i) target[2 * i] = target[2 * i + 1] = in[i];
     }
+    if (in != nullptr) in += static_cast<std::size_t>(n) * from;
     position += n;
     left -= n;
   }
@@ -312,11 +357,15 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
 
 namespace {
 constexpr double kStampWindowSeconds = 0.002;
+// A lead that the counted frames put this far from the stamps' means the
+// two clocks have parted (devices with clocks of their own drift apart):
+// the stamps are taken as the new reference.
+constexpr double kReferenceDriftSeconds = 0.025;
 }  // namespace
 
-bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
+bool DeviceOutput::LeadFromStamps(std::uint64_t block, std::int64_t firstFrame, double* seconds) const {
   const unsigned count = inputStartCount_.load(std::memory_order_acquire);
-  if (seconds == nullptr || count == 0) return false;
+  if (count == 0) return false;
   std::uint64_t known = 0;
   double knownTime = 0;
   for (int attempt = 0;; ++attempt) {
@@ -342,7 +391,36 @@ bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
       best = low;
     }
   }
-  *seconds = knownTime - starts[best + bestCount / 2];
+  *seconds = knownTime - (starts[best + bestCount / 2] + static_cast<double>(firstFrame) / kSampleRate);
+  return true;
+}
+
+bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
+  const std::int64_t firstFrame = inputFirstFrame_.load(std::memory_order_acquire);
+  if (seconds == nullptr || firstFrame < 0 || mixer_ == nullptr) return false;
+  double fromStamps = 0;
+  const bool stamped = LeadFromStamps(block, firstFrame, &fromStamps);
+  const std::uint64_t underruns = underruns_.load(std::memory_order_relaxed);
+  const std::uint64_t overruns = inputOverruns_.load(std::memory_order_relaxed);
+  // A dropped block on either side breaks the count: the stamps start over.
+  if (leadReference_ && (leadReference_->underruns != underruns || leadReference_->overruns != overruns)) {
+    leadReference_.reset();
+    realignments_.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (leadReference_) {
+    const double blockSeconds = static_cast<double>(mixer_->BlockFrames()) / kSampleRate;
+    const double counted = leadReference_->seconds +
+                           (static_cast<double>(block) - static_cast<double>(leadReference_->block)) * blockSeconds -
+                           static_cast<double>(firstFrame - leadReference_->firstFrame) / kSampleRate;
+    if (!stamped || std::abs(counted - fromStamps) <= kReferenceDriftSeconds) {
+      *seconds = counted;
+      return true;
+    }
+  }
+  if (!stamped) return false;
+  if (leadReference_) realignments_.fetch_add(1, std::memory_order_relaxed);
+  leadReference_ = LeadReference{fromStamps, block, firstFrame, underruns, overruns};
+  *seconds = fromStamps;
   return true;
 }
 

@@ -49,6 +49,9 @@ class Output {
   // output, by the device's own time stamps. False when the device cannot
   // tell (then the recording is taken to begin with the block).
   virtual bool InputLeadOver(std::uint64_t /*block*/, double* /*seconds*/) const { return false; }
+  // Times a lead had to be taken from the stamps again because the input's
+  // relation to the mix, counted from an earlier recording, no longer held.
+  virtual std::uint64_t InputRealignments() const { return 0; }
 };
 
 }  // namespace sound

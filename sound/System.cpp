@@ -744,6 +744,11 @@ std::uint64_t System::InputOverrunCount() const {
   return Initialized() ? output_->InputOverruns() : 0;
 }
 
+std::uint64_t System::InputRealignmentCount() const {
+  std::lock_guard lock(mutex_);
+  return Initialized() ? output_->InputRealignments() : 0;
+}
+
 double System::OutputLatency() const {
   std::lock_guard lock(mutex_);
   return Initialized() ? output_->OutputLatency() : 0;

@@ -141,6 +141,9 @@ class System {
   std::uint64_t DeviceUnderrunCount() const;
   // Record input the device dropped (0 off the device).
   std::uint64_t InputOverrunCount() const;
+  // Recordings whose lead the device took from its stamps again because the
+  // counted relation to the mix broke (0 off the device).
+  std::uint64_t InputRealignmentCount() const;
   // The device's own output latency in seconds (0 when unknown or no device).
   double OutputLatency() const;
 

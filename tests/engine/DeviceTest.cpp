@@ -287,12 +287,16 @@ TEST_F(DeviceTest, ATakeRecordedFromTheMonitorAfterTheCalibrationLandsOnTheGrid)
   const soundtest::Heard heard = soundtest::ReadWav(song.Engine().Settings().RecordFolder() + "/" + take->soundPath);
   const std::vector<long> onsets = Onsets(heard, 0.1f, 300);
   ASSERT_EQ(onsets.size(), 3u) << "delay " << delayMs << " ms";
-  // The input's stamps through the server's plugin leave a few ms of scatter
-  // from one input stream to the next (up to 8 ms seen, so a block and a half
-  // allows for a busy machine); without them a take landed up to a tenth of
-  // a second off, and a start cut short or a held clock put it 30 ms off.
+  // The take and the calibration share one input stream, so the delay
+  // measured holds to the frame: within 2 ms. A block dropped on the way
+  // (a busy machine) breaks the counted relation and the stamps take over,
+  // which scatter by a few ms from one stream to the next (up to 8 ms seen;
+  // without them a take landed up to a tenth of a second off).
+  sound::System* system = song.Engine().SoundSystem();
+  const bool dropped = system->DeviceUnderrunCount() > 0 || system->InputOverrunCount() > 0 ||
+                       system->InputRealignmentCount() > 0;
   for (size_t i = 0; i < onsets.size(); ++i) {
-    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), 15.0)
+    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), dropped ? 15.0 : 2.0)
         << "burst " << i << ", delay " << delayMs << " ms";
   }
 }
