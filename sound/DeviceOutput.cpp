@@ -8,7 +8,6 @@
 #include <portaudio.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -247,7 +246,7 @@ Result DeviceOutput::OpenInput() {
   streamChannels_ = channels;
   streamFrames_.store(0);
   inputStartCount_.store(0);
-  leadReference_.reset();
+  inputLead_.Forget();
   inputStopping_.store(false);
   Pa_SetStreamFinishedCallback(stream, &InputFinished);
   inputAlive_.store(true);
@@ -311,9 +310,10 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
   if ((flags & paInputOverflow) != 0) self->inputOverruns_.fetch_add(1, std::memory_order_relaxed);
   const std::uint64_t streamFrame = self->streamFrames_.load(std::memory_order_relaxed);
   const unsigned stamps = self->inputStartCount_.load(std::memory_order_relaxed);
-  if (timeInfo != nullptr && timeInfo->inputBufferAdcTime > 0 && stamps < kInputStamps) {
+  if (timeInfo != nullptr && timeInfo->inputBufferAdcTime > 0) {
     // Where the stream's frame 0 was taken, as this callback's stamp tells it.
-    self->inputStarts_[stamps] = timeInfo->inputBufferAdcTime - static_cast<double>(streamFrame) / kSampleRate;
+    self->inputStarts_[stamps % kInputStamps].store(
+        timeInfo->inputBufferAdcTime - static_cast<double>(streamFrame) / kSampleRate, std::memory_order_relaxed);
     self->inputStartCount_.store(stamps + 1, std::memory_order_release);
   }
   self->streamFrames_.store(streamFrame + frames, std::memory_order_release);
@@ -357,10 +357,6 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
 
 namespace {
 constexpr double kStampWindowSeconds = 0.002;
-// A lead that the counted frames put this far from the stamps' means the
-// two clocks have parted (devices with clocks of their own drift apart):
-// the stamps are taken as the new reference.
-constexpr double kReferenceDriftSeconds = 0.025;
 }  // namespace
 
 bool DeviceOutput::LeadFromStamps(std::uint64_t block, std::int64_t firstFrame, double* seconds) const {
@@ -377,9 +373,13 @@ bool DeviceOutput::LeadFromStamps(std::uint64_t block, std::int64_t firstFrame, 
     if (before == 0 || attempt > 1000) return false;
   }
   if (known != block) return false;  // not stamped (yet)
-  // The server's first fragments of a new input are the least steady.
-  const unsigned first = std::min(count / 4, 100u);
-  std::vector<double> starts(inputStarts_ + first, inputStarts_ + count);
+  // The latest stamps (an input with a clock of its own drifts against the
+  // output), but none of the server's first fragments of a new input, which
+  // are the least steady.
+  const unsigned first = std::max(count - std::min(count, kInputStamps), std::min(count / 4, 100u));
+  std::vector<double> starts;
+  starts.reserve(count - first);
+  for (unsigned i = first; i < count; ++i) starts.push_back(inputStarts_[i % kInputStamps].load(std::memory_order_relaxed));
   // The densest 2 ms of the stamps: a stamp is right when the server's
   // report is fresh and off by a varying amount when it is not.
   std::sort(starts.begin(), starts.end());
@@ -398,29 +398,17 @@ bool DeviceOutput::LeadFromStamps(std::uint64_t block, std::int64_t firstFrame, 
 bool DeviceOutput::InputLeadOver(std::uint64_t block, double* seconds) const {
   const std::int64_t firstFrame = inputFirstFrame_.load(std::memory_order_acquire);
   if (seconds == nullptr || firstFrame < 0 || mixer_ == nullptr) return false;
+  InputLead::Recording recording;
+  recording.markedBlock = block;
+  recording.blockFrames = mixer_->BlockFrames();
+  recording.firstFrame = firstFrame;
   double fromStamps = 0;
-  const bool stamped = LeadFromStamps(block, firstFrame, &fromStamps);
-  const std::uint64_t underruns = underruns_.load(std::memory_order_relaxed);
-  const std::uint64_t overruns = inputOverruns_.load(std::memory_order_relaxed);
-  // A dropped block on either side breaks the count: the stamps start over.
-  if (leadReference_ && (leadReference_->underruns != underruns || leadReference_->overruns != overruns)) {
-    leadReference_.reset();
-    realignments_.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (leadReference_) {
-    const double blockSeconds = static_cast<double>(mixer_->BlockFrames()) / kSampleRate;
-    const double counted = leadReference_->seconds +
-                           (static_cast<double>(block) - static_cast<double>(leadReference_->block)) * blockSeconds -
-                           static_cast<double>(firstFrame - leadReference_->firstFrame) / kSampleRate;
-    if (!stamped || std::abs(counted - fromStamps) <= kReferenceDriftSeconds) {
-      *seconds = counted;
-      return true;
-    }
-  }
-  if (!stamped) return false;
-  if (leadReference_) realignments_.fetch_add(1, std::memory_order_relaxed);
-  leadReference_ = LeadReference{fromStamps, block, firstFrame, underruns, overruns};
-  *seconds = fromStamps;
+  if (LeadFromStamps(block, firstFrame, &fromStamps)) recording.fromStamps = fromStamps;
+  recording.underruns = underruns_.load(std::memory_order_relaxed);
+  recording.overruns = inputOverruns_.load(std::memory_order_relaxed);
+  const std::optional<double> lead = inputLead_.Of(recording);
+  if (!lead) return false;
+  *seconds = *lead;
   return true;
 }
 

@@ -12,11 +12,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "sound/InputLead.h"
 #include "sound/Output.h"
+#include "sound/Types.h"
 
 struct PaStreamCallbackTimeInfo;
 
@@ -48,7 +49,7 @@ class DeviceOutput final : public Output {
   std::uint64_t DeviceUnderruns() const override { return underruns_.load(std::memory_order_relaxed); }
   std::uint64_t InputOverruns() const override { return inputOverruns_.load(std::memory_order_relaxed); }
   double OutputLatency() const override { return outputLatency_; }
-  std::uint64_t InputRealignments() const override { return realignments_.load(std::memory_order_relaxed); }
+  std::uint64_t InputRealignments() const override { return inputLead_.Realignments(); }
   bool InputLeadOver(std::uint64_t block, double* seconds) const override;
 
  private:
@@ -86,28 +87,19 @@ class DeviceOutput final : public Output {
   // and when the input stream took its frame 0, by the same clock. The
   // output's stamps are exact; each input callback's is off by up to a
   // fragment of the sound server, so the input's start is the densest
-  // cluster of its callbacks' stamps (written once each by the input
-  // callback, then published by the count). Through a sound server's plugin
+  // cluster of its callbacks' latest stamps (a ring the input callback
+  // writes and publishes by the count). Through a sound server's plugin
   // that cluster still lies a few ms off, by an amount that differs from one
   // input stream to the next (it depends on how busy the machine was when
-  // the stream started): so the stream stays open and the first lead taken
-  // on it is the reference for the later ones, which follow from counted
-  // frames and blocks.
+  // the stream started): so the stream stays open and InputLead counts the
+  // later recordings' leads from the first one's. Control side only.
   static constexpr unsigned kInputStamps = 512;
   std::atomic<std::uint32_t> dacSequence_{0};
   std::atomic<std::uint64_t> dacBlock_{0};
   std::atomic<double> dacTime_{0};
-  double inputStarts_[kInputStamps] = {};
+  std::atomic<double> inputStarts_[kInputStamps] = {};
   std::atomic<unsigned> inputStartCount_{0};
-  struct LeadReference {
-    double seconds = 0;
-    std::uint64_t block = 0;
-    std::int64_t firstFrame = 0;
-    std::uint64_t underruns = 0;
-    std::uint64_t overruns = 0;
-  };
-  mutable std::optional<LeadReference> leadReference_;
-  mutable std::atomic<std::uint64_t> realignments_{0};
+  mutable InputLead inputLead_{kSampleRate};
 
   // The open input stream: its channels (stereo where the device has it),
   // the frames taken since it opened, and whether it still runs.
