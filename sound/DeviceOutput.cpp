@@ -303,8 +303,7 @@ bool DeviceOutput::InputRunning() const {
 }
 
 int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
-                                 const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags,
-                                 void* user) {
+                                const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags, void* user) {
   RealTimeSection section;
   auto* self = static_cast<DeviceOutput*>(user);
   if ((flags & paInputOverflow) != 0) self->inputOverruns_.fetch_add(1, std::memory_order_relaxed);
@@ -313,13 +312,16 @@ int DeviceOutput::InputCallback(const void* input, void*, unsigned long frames,
   if (timeInfo != nullptr && timeInfo->inputBufferAdcTime > 0) {
     // Where the stream's frame 0 was taken, as this callback's stamp tells it.
     self->inputStarts_[stamps % kInputStamps].store(
-        timeInfo->inputBufferAdcTime - static_cast<double>(streamFrame) / kSampleRate, std::memory_order_relaxed);
+        timeInfo->inputBufferAdcTime - static_cast<double>(streamFrame) / kSampleRate,
+        std::memory_order_relaxed);
     self->inputStartCount_.store(stamps + 1, std::memory_order_release);
   }
   self->streamFrames_.store(streamFrame + frames, std::memory_order_release);
   if (!self->targetLock_.try_lock()) return paContinue;
   std::lock_guard target(self->targetLock_, std::adopt_lock);
-  if (!self->inputActive_.load(std::memory_order_relaxed) || self->inputCompleted_.load(std::memory_order_relaxed)) return paContinue;
+  if (!self->inputActive_.load(std::memory_order_relaxed) ||
+      self->inputCompleted_.load(std::memory_order_relaxed))
+    return paContinue;
   if (self->inputFirstFrame_.load(std::memory_order_relaxed) < 0)
     self->inputFirstFrame_.store(static_cast<std::int64_t>(streamFrame), std::memory_order_release);
   const int from = self->streamChannels_;
@@ -379,7 +381,8 @@ bool DeviceOutput::LeadFromStamps(std::uint64_t block, std::int64_t firstFrame, 
   const unsigned first = std::max(count - std::min(count, kInputStamps), std::min(count / 4, 100u));
   std::vector<double> starts;
   starts.reserve(count - first);
-  for (unsigned i = first; i < count; ++i) starts.push_back(inputStarts_[i % kInputStamps].load(std::memory_order_relaxed));
+  for (unsigned i = first; i < count; ++i)
+    starts.push_back(inputStarts_[i % kInputStamps].load(std::memory_order_relaxed));
   // The densest 2 ms of the stamps: a stamp is right when the server's
   // report is fresh and off by a varying amount when it is not.
   std::sort(starts.begin(), starts.end());

@@ -296,7 +296,8 @@ TEST_F(DeviceTest, ATakeRecordedFromTheMonitorAfterTheCalibrationLandsOnTheGrid)
   const bool dropped = system->DeviceUnderrunCount() > 0 || system->InputOverrunCount() > 0 ||
                        system->InputRealignmentCount() > 0;
   for (size_t i = 0; i < onsets.size(); ++i) {
-    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i), dropped ? 15.0 : 2.0)
+    EXPECT_NEAR(take->position + onsets[i] / kFramesPerMs, 1000.0 * static_cast<double>(i),
+                dropped ? 15.0 : 2.0)
         << "burst " << i << ", delay " << delayMs << " ms";
   }
 }
