@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,56 +25,69 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds ti
   return true;
 }
 
-// Runs an async JavaScript function body in the page; its result as text.
+// Runs an async JavaScript function body in the page; its result as text,
+// nullopt after the time-out. The result lives on the heap, shared with the
+// callback: WebKit may still answer a call given up on (at the latest when
+// the view goes), and must not write into a stack frame that is gone.
 inline std::optional<std::string> RunInPage(WebKitWebView* view, const char* body,
                                             std::chrono::seconds timeout = std::chrono::seconds(40)) {
   struct Result {
     bool done = false;
     std::optional<std::string> text;
-  } result;
+  };
+  auto result = std::make_shared<Result>();
+  GCancellable* cancellable = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(
-      view, body, -1, nullptr, nullptr, nullptr, nullptr,
+      view, body, -1, nullptr, nullptr, nullptr, cancellable,
       [](GObject* source, GAsyncResult* async, gpointer data) {
-        auto* r = static_cast<Result*>(data);
+        std::unique_ptr<std::shared_ptr<Result>> owner(static_cast<std::shared_ptr<Result>*>(data));
+        Result& r = **owner;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
         if (value) {
           gchar* text = jsc_value_to_string(value);
-          r->text = text;
+          r.text = text;
           g_free(text);
           g_object_unref(value);
         } else {
-          r->text = std::string("error: ") + (error ? error->message : "?");
+          r.text = std::string("error: ") + (error ? error->message : "?");
           g_clear_error(&error);
         }
-        r->done = true;
+        r.done = true;
       },
-      &result);
-  if (!PumpUntil([&] { return result.done; }, timeout)) return std::nullopt;
-  return result.text;
+      new std::shared_ptr<Result>(result));
+  const bool answered = PumpUntil([&] { return result->done; }, timeout);
+  if (!answered) g_cancellable_cancel(cancellable);
+  g_object_unref(cancellable);
+  if (!answered) return std::nullopt;
+  return result->text;
 }
 
 // Distinct colours in the visible page: a blank or unpainted view has one.
+// The snapshot's state is shared with its callback for the same reason as
+// RunInPage's.
 inline size_t ColoursInSnapshot(WebKitWebView* view, const std::string& pngPath) {
-  cairo_surface_t* surface = nullptr;
-  bool done = false;
   struct Shot {
-    cairo_surface_t** surface;
-    bool* done;
-  } shot{&surface, &done};
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+    ~Shot() {
+      if (surface) cairo_surface_destroy(surface);
+    }
+  };
+  auto shot = std::make_shared<Shot>();
   webkit_web_view_get_snapshot(
       view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* async, gpointer data) {
-        auto* s = static_cast<Shot*>(data);
-        *s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
-        *s->done = true;
+        std::unique_ptr<std::shared_ptr<Shot>> owner(static_cast<std::shared_ptr<Shot>*>(data));
+        (*owner)->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
+        (*owner)->done = true;
       },
-      &shot);
-  if (!PumpUntil([&] { return done; }) || !surface) return 0;
-  cairo_surface_write_to_png(surface, pngPath.c_str());
+      new std::shared_ptr<Shot>(shot));
+  if (!PumpUntil([&] { return shot->done; }) || !shot->surface) return 0;
+  cairo_surface_write_to_png(shot->surface, pngPath.c_str());
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
   cairo_t* cr = cairo_create(image);
-  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_set_source_surface(cr, shot->surface, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(image);
@@ -84,7 +98,6 @@ inline size_t ColoursInSnapshot(WebKitWebView* view, const std::string& pngPath)
     for (int x = 0; x < 400; x += 3) colours.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
   }
   cairo_surface_destroy(image);
-  cairo_surface_destroy(surface);
   return colours.size();
 }
 

@@ -65,17 +65,22 @@ std::optional<std::string> MessageText(GtkHostWindow& window) {
                    "return '';");
 }
 
-std::optional<std::string> Answer(GtkHostWindow& window, const std::string& answer) {
+// Clicks `answer` in the open message dialog.
+std::optional<std::string> Click(GtkHostWindow& window, const std::string& answer) {
   return RunInPage(window.WebView(), ("const doc = document.querySelector('iframe[name^=message]').contentDocument;"
                                       "doc.querySelector('button[data-answer=" +
-                                      answer +
-                                      "]').click();"
-                                      "for (let i = 0; i < 200; ++i) {"
-                                      "  if (!document.querySelector('iframe[name^=message]')) return 'closed';"
-                                      "  await new Promise(r => setTimeout(r, 50));"
-                                      "}"
-                                      "return 'still open';")
+                                      answer + "]').click(); return 'clicked';")
                                          .c_str());
+}
+
+// Whether the message dialog went from the page.
+std::optional<std::string> MessageClosed(GtkHostWindow& window) {
+  return RunInPage(window.WebView(),
+                   "for (let i = 0; i < 200; ++i) {"
+                   "  if (!document.querySelector('iframe[name^=message]')) return 'closed';"
+                   "  await new Promise(r => setTimeout(r, 50));"
+                   "}"
+                   "return 'still open';");
 }
 
 TEST(ProgramWindowTest, WindowShowsTheControlAndClosingAsksFirst) {
@@ -143,15 +148,18 @@ TEST(ProgramWindowTest, WindowShowsTheControlAndClosingAsksFirst) {
   // Closing asks; "No" keeps the program.
   gtk_window_close(GTK_WINDOW(window.Window()));
   EXPECT_EQ(MessageText(window), "프로그램을 종료하시겠습니까?");
-  EXPECT_EQ(Answer(window, "NO"), "closed");
+  EXPECT_EQ(Click(window, "NO"), "clicked");
+  EXPECT_EQ(MessageClosed(window), "closed");
   PumpUntil([] { return false; }, std::chrono::seconds(1));
   EXPECT_FALSE(ended);
   EXPECT_TRUE(gtk_widget_get_visible(window.Window()));
 
-  // "Yes" ends it: the control posts 11024, the window goes.
+  // "Yes" ends it: the control posts 11024, the window goes. The page is not
+  // asked about its dialog after that: a hidden page's timers may be held
+  // back for as long as it stays hidden.
   gtk_window_close(GTK_WINDOW(window.Window()));
   EXPECT_EQ(MessageText(window), "프로그램을 종료하시겠습니까?");
-  const auto answered = Answer(window, "YES");
+  const auto answered = Click(window, "YES");
   EXPECT_TRUE(PumpUntil([&] { return ended.load(); }, std::chrono::seconds(30)))
       << "the program did not end after Yes (" << answered.value_or("?") << ")";
   PumpUntil([&] { return !gtk_widget_get_visible(window.Window()); }, std::chrono::seconds(5));
