@@ -67,10 +67,11 @@ std::optional<std::string> MessageText(GtkHostWindow& window) {
 
 // Clicks `answer` in the open message dialog.
 std::optional<std::string> Click(GtkHostWindow& window, const std::string& answer) {
-  return RunInPage(window.WebView(), ("const doc = document.querySelector('iframe[name^=message]').contentDocument;"
-                                      "doc.querySelector('button[data-answer=" +
-                                      answer + "]').click(); return 'clicked';")
-                                         .c_str());
+  return RunInPage(window.WebView(),
+                   ("const doc = document.querySelector('iframe[name^=message]').contentDocument;"
+                    "doc.querySelector('button[data-answer=" +
+                    answer + "]').click(); return 'clicked';")
+                       .c_str());
 }
 
 // Whether the message dialog went from the page.
