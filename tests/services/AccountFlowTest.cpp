@@ -247,24 +247,43 @@ TEST_F(AccountFlowTest, ASecondLoginElsewhereLogsTheFirstOut) {
   ASSERT_TRUE(login_.StartAppSession());
   ASSERT_EQ(login_.Login("alice", "right pw"), LoginResult::LoggedIn);
 
+  // Each link announces its empty credentials as it connects and hears "e";
+  // a waited hand-over sent before that answer would take it for its own.
   std::mutex mutex;
   std::string firstKinds;
-  CSockThread::Options options;
-  options.target = [this] { return session_.presence; };
-  options.loginWait = 5000ms;
-  CSockThread::Options firstOptions = options;
+  std::string secondKinds;
+  const auto heard = [&](const std::string& kinds, char kind) {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (kinds.find(kind) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  };
+  CSockThread::Options firstOptions;
+  firstOptions.target = [this] { return session_.presence; };
+  firstOptions.loginWait = 5000ms;
+  CSockThread::Options secondOptions = firstOptions;
   firstOptions.onPacket = [&](const PresencePacket& packet) {
     std::lock_guard lock(mutex);
     firstKinds += packet.kind;
   };
+  secondOptions.onPacket = [&](const PresencePacket& packet) {
+    std::lock_guard lock(mutex);
+    secondKinds += packet.kind;
+  };
   CSockThread first(firstOptions);
   ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(heard(firstKinds, 'e'));
   EXPECT_TRUE(first.HandOverLogin("alice", Cmd5Capi("right pw"), true));
   EXPECT_FALSE(first.HandOverLogin("alice", Cmd5Capi("wrong pw"), true));
   EXPECT_TRUE(first.HandOverLogin("alice", Cmd5Capi("right pw"), true));
 
-  CSockThread second(options);
+  CSockThread second(secondOptions);
   ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(heard(secondKinds, 'e'));
   EXPECT_TRUE(second.HandOverLogin("alice", Cmd5Capi("right pw"), true));
   for (int i = 0; i < 300 && first.ConnectionCount() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(first.ConnectionCount(), 2);  // told to log out, it reconnected at once
